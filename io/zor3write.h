@@ -165,6 +165,10 @@ struct zorwrite {
   ochar *pcharLobName;          /* kind 4: LOB file name in use, NUL-terminated ("" before
                                    the first LOB file) */
   int iFd;                      /* 0: no file open, 1: standard output */
+  int boReserve;                /* the file in use is a regular file whose space is reserved
+                                   ahead of the writes (see _writeBytes) */
+  int64_t llFileEnd;            /* with boReserve: where the next write lands */
+  int64_t llReserved;           /* with boReserve: end of the space reserved so far */
   int iFdLock;                  /* descriptor holding the lock on standard output, -1: none */
   char *pcFileName;             /* name of the file in use ("stdout"), NULL before the first */
   zorwriteWriteProc procWrite;  /* write operation */

@@ -5,7 +5,8 @@
 **   buffer, rotation at FILEMAXSIZE with its file names and ZORU410I
 **   reports), MAXROWS / SIZELIMIT and the IXF header take-back, append and
 **   replace, standard output, repeated flushes, LOB files with and without
-**   location specifiers, LOB name cycling without overwriting, and failures
+**   location specifiers, LOB name cycling without overwriting, the space
+**   reserved ahead of large files given back however they end, and failures
 **   (full disk, open failures, a failed open inside the thread) that are
 **   reported and never hang.  An alarm bounds every test.
 */
@@ -15,6 +16,7 @@
 
 #include "tests/zavtest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -824,6 +826,84 @@ TEST_F(Zor3writeTest, DestroyWithoutCloseJoinsTheThreadAndWritesWhatWasHandedOve
     writeDestroy(pwrite);
   });
   EXPECT_EQ(_content(dir.file("out.del")), _joined(vRows, vRows.size()));
+}
+
+/* A file that grows past a megabyte has its blocks reserved ahead of the
+   writes; whichever way the file ends (closed at the end, rotated at
+   FILEMAXSIZE, appended to, the writer destroyed without a close), it keeps
+   its bytes and no block past its end. */
+TEST_F(Zor3writeTest, LargeFilesKeepTheirBytesAndNoSpacePastTheirEnd)
+{
+  struct Case {
+    const char *pcName;
+    uint32_t ulKind;
+    int64_t llFileMax;       /* FILEMAXSIZE in bytes, -1: none */
+    size_t ulPrevious;       /* bytes in the file before an append, 0: replace */
+    bool boClose;            /* false: destroyed without writeClose */
+    bool boBlocks;           /* the rows as blocks of 1000 */
+  } aCases[] = {
+      {"synchronous, rows one by one", ZORWRITE_SYNC, -1, 0, true, false},
+      {"threaded, blocks", ZORWRITE_ASYNC, -1, 0, true, true},
+      {"threaded, rotated at 3 MB", ZORWRITE_ASYNC, 3 * 1024 * 1024, 0, true, false},
+      {"synchronous, appended to 1.5 MB", ZORWRITE_SYNC, -1, 1536 * 1024, true, true},
+      {"threaded, destroyed without a close", ZORWRITE_ASYNC, -1, 0, false, true},
+  };
+  std::vector<std::string> vRows = _rows(60000, 250);   /* about 7.5 MB */
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.pcName);
+    zavtestTempDir dirCase;
+    std::string strPrevious(c.ulPrevious, 'p');
+    if (c.ulPrevious > 0) std::ofstream(dirCase.file("out.del"), std::ios::binary) << strPrevious;
+    Select select;
+    if (c.llFileMax > 0) select.size(TOKEN_FILEMAXSIZE, 0, static_cast<int32_t>(c.llFileMax));
+    Output out(dirCase.file("out.del"), (c.ulPrevious > 0 ? UDB_MODE_APPEND : UDB_MODE_REPLACE) | UDB_MODE_CURRENT);
+    zavtestMessages([&] {
+      zorwrite *pwrite = writeCreate(c.ulKind, -1, out.pout, 0, nullptr, select.ptask);
+      ASSERT_EQ(writeOpen(pwrite), 0);
+      for (size_t i = 0; i < vRows.size(); i += c.boBlocks ? 1000 : 1) {
+        if (c.boBlocks) {
+          std::string strBlock;
+          for (size_t k = i; k < i + 1000; k++) strBlock += vRows[k];
+          ASSERT_EQ(writeBlock(pwrite, strBlock.data(), static_cast<int64_t>(strBlock.size()), 1000), 0);
+        } else {
+          ASSERT_EQ(pwrite->procWrite(pwrite, vRows[i].data(), static_cast<int32_t>(vRows[i].size())), 0);
+        }
+      }
+      if (c.boClose) {
+        EXPECT_EQ(writeFlush(pwrite), 0);
+        EXPECT_EQ(writeClose(pwrite), 0);
+      }
+      writeDestroy(pwrite);
+    });
+    std::vector<std::string> vExpected = _expectedFiles(vRows, c.llFileMax);
+    vExpected[0] = strPrevious + vExpected[0];
+    std::map<std::string, std::string> files = _files(dirCase);
+    ASSERT_EQ(files.size(), vExpected.size());
+    for (size_t i = 0; i < vExpected.size(); i++) {
+      std::string strName = _rotated(static_cast<int>(i));
+      SCOPED_TRACE(strName);
+      EXPECT_TRUE(files[strName] == vExpected[i]) << files[strName].size() << " bytes, " << vExpected[i].size() << " expected";
+      struct stat st;
+      ASSERT_EQ(stat(dirCase.file(strName.c_str()).c_str(), &st), 0);
+      /* the data's blocks and at most a few of the file system's own */
+      EXPECT_LE(static_cast<int64_t>(st.st_blocks) * 512, (st.st_size + 4095) / 4096 * 4096 + 64 * 1024);
+    }
+  }
+  /* an empty file that a stopped run left with space reserved: replacing it gives the space back */
+  std::string strLeft = dir.file("left.del");
+  int iFd = open(strLeft.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(iFd, 0);
+  bool boReserved = fallocate(iFd, FALLOC_FL_KEEP_SIZE, 0, 4 * 1024 * 1024) == 0;
+  close(iFd);
+  if (!boReserved) return;   /* a file system that reserves nothing */
+  Select select;
+  Output out(strLeft);
+  std::vector<std::string> vFew = _rows(10, 20);
+  _run(ZORWRITE_SYNC, select, out.pout, 0, vFew);
+  EXPECT_EQ(_content(strLeft), _joined(vFew, vFew.size()));
+  struct stat st;
+  ASSERT_EQ(stat(strLeft.c_str(), &st), 0);
+  EXPECT_LE(static_cast<int64_t>(st.st_blocks) * 512, 64 * 1024);
 }
 
 }  // namespace
