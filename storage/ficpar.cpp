@@ -54,7 +54,7 @@ struct parRow {
 /* Helpers fill batches side by side, and the calling thread reads another:
    each batch and each helper starts a cache line of its own. */
 struct alignas(64) parBatch {
-  int iState = PAR_FREE;
+  std::atomic<int> aiState{PAR_FREE};   /* set under the mutex; read without it by the calling thread */
   std::vector<ficparPage> vpages;
   size_t ulLeft = 0;                  /* first page left to the calling thread (vpages.size(): none) */
   unsigned char *pucCopies = nullptr; /* pages given by their bytes, copied in page order (made at first use) */
@@ -214,11 +214,11 @@ void _parHelperMain(ficpar *ppar, parHelper *phelper)
     par.condHelpers.wait(lock, [&] { return par.boStop || par.llTaken < par.llQueued; });
     if (par.boStop) break;
     parBatch &batch = _parAt(par, par.llTaken++);
-    batch.iState = PAR_DECODING;
+    batch.aiState.store(PAR_DECODING, std::memory_order_relaxed);
     lock.unlock();
     _parDecode(par, *phelper, batch);
     lock.lock();
-    batch.iState = PAR_DONE;
+    batch.aiState.store(PAR_DONE, std::memory_order_release);
     par.condDone.notify_all();
   }
 }
@@ -231,13 +231,14 @@ void _parHelperMain(ficpar *ppar, parHelper *phelper)
 */
 int _parWriteOldest(ficpar &par, bool boWait)
 {
-  parBatch *pbatch;
-  {
+  /* the counts change on this thread only, and a batch decoded is seen
+     without the lock: a page given costs no lock while its batch fills */
+  if (par.llWritten >= par.llQueued) return 2;
+  parBatch *pbatch = &_parAt(par, par.llWritten);
+  if (pbatch->aiState.load(std::memory_order_acquire) != PAR_DONE) {
+    if (!boWait) return 2;
     std::unique_lock<std::mutex> lock(par.mutex);
-    if (par.llWritten >= par.llQueued) return 2;
-    pbatch = &_parAt(par, par.llWritten);
-    if (!boWait && pbatch->iState != PAR_DONE) return 2;
-    par.condDone.wait(lock, [&] { return pbatch->iState == PAR_DONE; });
+    par.condDone.wait(lock, [&] { return pbatch->aiState.load(std::memory_order_relaxed) == PAR_DONE; });
   }
   parBatch &batch = *pbatch;
   const ficparSink &sink = par.sink;
@@ -258,7 +259,7 @@ int _parWriteOldest(ficpar &par, bool boWait)
     iGo = sink.pfnPage(sink.pCtx, &batch.vpages[p]);
   }
   std::lock_guard<std::mutex> lock(par.mutex);
-  batch.iState = PAR_FREE;
+  batch.aiState.store(PAR_FREE, std::memory_order_relaxed);
   par.llWritten++;
   return iGo;
 }
@@ -268,8 +269,8 @@ void _parQueue(ficpar &par)
 {
   std::lock_guard<std::mutex> lock(par.mutex);
   parBatch &batch = _parAt(par, par.llFilling);
-  if (batch.iState != PAR_FILLING || batch.vpages.empty()) return;
-  batch.iState = PAR_QUEUED;
+  if (batch.aiState.load(std::memory_order_relaxed) != PAR_FILLING || batch.vpages.empty()) return;
+  batch.aiState.store(PAR_QUEUED, std::memory_order_relaxed);
   par.llFilling++;
   par.llQueued++;
   par.condHelpers.notify_one();
@@ -304,7 +305,7 @@ ficpar *ficparCreate(const ficparTable *ptable, const ficparSink *psink, int iHe
   bool boOk = true;
   try {
     /* two batches a helper, one being filled and one being handed on */
-    par.vbatch.resize(static_cast<size_t>(2 * iHelpers + 2));
+    par.vbatch = std::vector<parBatch>(static_cast<size_t>(2 * iHelpers + 2));
     for (parBatch &batch : par.vbatch) batch.vpages.reserve(static_cast<size_t>(par.ilBatchPages));
     par.vhelpers.resize(static_cast<size_t>(iHelpers));
   } catch (const std::bad_alloc &) {
@@ -354,10 +355,10 @@ int ficparPut(ficpar *ppar, const ficparPage *ppage)
       return par.sink.pfnPage(par.sink.pCtx, ppage);
     }
   }
-  if (batch.iState == PAR_FREE) {
+  if (batch.aiState.load(std::memory_order_relaxed) == PAR_FREE) {
     batch.vpages.clear();
     batch.ulLeft = 0;
-    batch.iState = PAR_FILLING;
+    batch.aiState.store(PAR_FILLING, std::memory_order_relaxed);
   }
   batch.vpages.push_back(*ppage);
   if (ppage->pucPage != nullptr) {
