@@ -1040,6 +1040,13 @@ int _unloadTsPage(void *pCtx, const ficparPage *ppage)
   return ts.boAllStopped ? 0 : 1;
 }
 
+/* A page lent to the helpers is read no more: back to the source. */
+void _unloadTsReturn(void *pCtx, void *pvLent)
+{
+  zorts *pts = static_cast<unloadTs *>(pCtx)->pts;
+  pts->pfnReturn(pts, pvLent);
+}
+
 int unloadFromTs(zorurunReader *preader)
 {
   if (preader == nullptr || preader->punload == nullptr || preader->punload->ppart == nullptr ||
@@ -1082,7 +1089,7 @@ int unloadFromTs(zorurunReader *preader)
   if (iHelpers > 0) {
     ficparTable table{&pts->tbdesc, pts->ilPageSize, ts.ilSize, 0,
                       pts->boDescMoved ? static_cast<int32_t>(pts->llDescPage) : -1, pts->iDescSlot};
-    ficparSink sink{&ts, _unloadTsRow, _unloadTsPage, _unloadTsRecords};
+    ficparSink sink{&ts, _unloadTsRow, _unloadTsPage, _unloadTsRecords, _unloadTsReturn};
     ppar = ficparCreate(&table, &sink, iHelpers);
   }
 
@@ -1096,6 +1103,8 @@ int unloadFromTs(zorurunReader *preader)
     llPagesRead++;
     ficparPage page{-1, static_cast<int32_t>(llPagesRead - 1), -1, pts->boPageExpected ? pts->llPageExpected : -1,
                     pcPage};
+    /* a source that reads ahead lends the page to the helpers instead of its copy */
+    if (ppar != nullptr && pts->pfnLend != nullptr) page.pvLent = pts->pfnLend(pts);
     boEnded = (ppar != nullptr ? ficparPut(ppar, &page) : _unloadTsPage(&ts, &page)) == 0;
   }
   /* the rows of the pages the helpers hold go before the end is reported */

@@ -223,6 +223,16 @@ void _parHelperMain(ficpar *ppar, parHelper *phelper)
   }
 }
 
+/* Gives back the batch's pages lent to it: their bytes are no longer read. */
+void _parReturnLent(ficpar &par, parBatch &batch)
+{
+  for (ficparPage &page : batch.vpages) {
+    if (page.pvLent == nullptr) continue;
+    par.sink.pfnReturn(par.sink.pCtx, page.pvLent);
+    page.pvLent = nullptr;
+  }
+}
+
 /*
 ** Hands the rows of the oldest batch not handed on to the sink, then the
 ** pages its helper left, and frees it.  Waits for the batch when boWait,
@@ -258,6 +268,7 @@ int _parWriteOldest(ficpar &par, bool boWait)
     omsgsTrace("Page %d decoded by the record loop itself", batch.vpages[p].ilLogicalPage);
     iGo = sink.pfnPage(sink.pCtx, &batch.vpages[p]);
   }
+  _parReturnLent(par, batch);
   std::lock_guard<std::mutex> lock(par.mutex);
   batch.aiState.store(PAR_FREE, std::memory_order_relaxed);
   par.llWritten++;
@@ -341,12 +352,17 @@ int ficparPut(ficpar *ppar, const ficparPage *ppage)
 {
   if (ppar == nullptr || ppage == nullptr) return 0;
   ficpar &par = *ppar;
+  const bool boLent = ppage->pucPage != nullptr && ppage->pvLent != nullptr && par.sink.pfnReturn != nullptr;
   /* the batch to fill is free once every batch before it in the ring is handed on */
-  while (par.llFilling - par.llWritten >= static_cast<int64_t>(par.vbatch.size()))
-    if (_parWriteOldest(par, true) == 0) return 0;
+  while (par.llFilling - par.llWritten >= static_cast<int64_t>(par.vbatch.size())) {
+    if (_parWriteOldest(par, true) == 0) {
+      if (boLent) par.sink.pfnReturn(par.sink.pCtx, ppage->pvLent);   /* never taken: back at once */
+      return 0;
+    }
+  }
   parBatch &batch = _parAt(par, par.llFilling);
   const size_t ulPageSize = static_cast<size_t>(par.table.ilPageSize);
-  if (ppage->pucPage != nullptr && batch.pucCopies == nullptr) {
+  if (ppage->pucPage != nullptr && !boLent && batch.pucCopies == nullptr) {
     batch.pucCopies = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(par.ilBatchPages) * ulPageSize));
     if (batch.pucCopies == nullptr) {
       /* no room for its copy: the page is the calling thread's, after every page before it */
@@ -361,7 +377,8 @@ int ficparPut(ficpar *ppar, const ficparPage *ppage)
     batch.aiState.store(PAR_FILLING, std::memory_order_relaxed);
   }
   batch.vpages.push_back(*ppage);
-  if (ppage->pucPage != nullptr) {
+  if (!boLent) batch.vpages.back().pvLent = nullptr;
+  if (ppage->pucPage != nullptr && !boLent) {
     unsigned char *pucCopy = batch.pucCopies + (batch.vpages.size() - 1) * ulPageSize;
     std::memcpy(pucCopy, ppage->pucPage, ulPageSize);
     batch.vpages.back().pucPage = pucCopy;
@@ -397,6 +414,8 @@ void ficparDestroy(ficpar *ppar)
   }
   ppar->condHelpers.notify_all();
   for (std::thread &thread : ppar->vthreads) thread.join();
+  /* the pages of the batches not handed on go back too */
+  for (parBatch &batch : ppar->vbatch) _parReturnLent(*ppar, batch);
   for (parHelper &helper : ppar->vhelpers) std::free(helper.pucPages);
   for (parBatch &batch : ppar->vbatch) {
     std::free(batch.pucRows);

@@ -43,6 +43,8 @@ struct ficparPage {
   int32_t ilPhysicalPage;      /* page within the file */
   int64_t llExpectedPage;      /* the object page it must be, -1 for the number it carries */
   const unsigned char *pucPage = nullptr;   /* its bytes, read and restored, when the loop has them (iFd unused) */
+  void *pvLent = nullptr;      /* with pucPage: the bytes stay valid until the sink's pfnReturn gets this
+                                  token back (they are not copied); NULL: they are copied at once */
 };
 
 /* The table and how its pages come. */
@@ -69,6 +71,10 @@ struct ficparSink {
      the first rows it took as pfnRow would have taken them one by one; the
      rows after those go to pfnRow, one by one. */
   int32_t (*pfnRecords)(void *pCtx, const unsigned char *pucRecords, int64_t llBytes, int32_t ilCount) = nullptr;
+  /* Needed for pages lent (pvLent): the page is no longer read, its token
+     goes back, on the calling thread, once the rows of its batch are handed
+     on (or dropped by ficparDestroy). */
+  void (*pfnReturn)(void *pCtx, void *pvLent) = nullptr;
 };
 
 struct ficpar;
@@ -96,7 +102,10 @@ ficpar *ficparCreate(const ficparTable *ptable, const ficparSink *psink, int iHe
 /*
 ** ficparPut
 **   Takes the next page of the table (a page given by its bytes is copied:
-**   they are the caller's again on return), and hands on the rows of the
+**   they are the caller's again on return; unless it is lent, when the sink
+**   can take it back: then its bytes are read where they lie, and its token
+**   goes back through pfnReturn, in every case, also when the call returns
+**   0), and hands on the rows of the
 **   batches decoded so far, in order (waiting for the oldest when every
 **   batch is taken).  A page whose copy finds no memory is handed to the
 **   sink's page function after every page before it.  Returns 1 to go on; 0 once the sink answered 0: the caller

@@ -799,7 +799,8 @@ static void _zordatFreeLists(zordatPS *pps)
   pps->pbufCurrent = nullptr;
   ochaineDestroy(pps->pchaineFree);
   ochaineDestroy(pps->pchaineRead);
-  pps->pchaineFree = pps->pchaineRead = nullptr;
+  ochaineDestroy(pps->pchaineHeld);
+  pps->pchaineFree = pps->pchaineRead = pps->pchaineHeld = nullptr;
 }
 
 int zordatLaunchPS(zorts *pzorts)
@@ -810,7 +811,8 @@ int zordatLaunchPS(zorts *pzorts)
   const int32_t n = pzordat->ilContainers, X = pzorts->ilExtentSize, P = pzorts->ilPageSize;
   pps->pchaineFree = ochaineCreate(0, nullptr, nullptr);
   pps->pchaineRead = ochaineCreate(0, nullptr, nullptr);
-  if (pps->pchaineFree == nullptr || pps->pchaineRead == nullptr) {
+  pps->pchaineHeld = ochaineCreate(0, nullptr, nullptr);
+  if (pps->pchaineFree == nullptr || pps->pchaineRead == nullptr || pps->pchaineHeld == nullptr) {
     _zordatFreeLists(pps);
     return ZORDAT_RC_NOMEM;
   }
@@ -922,8 +924,9 @@ static int _zordatTakeRead(zordatPS *pps, zordatBuffer **ppbuf)
     bool boPending = pps->ilReadPosts > 0;
     pthread_mutex_unlock(&pps->mutexRead);
     if (!boPending && iEnd != 0) {
+      /* a buffer held for pages lent is read: no read is left in flight either */
       pthread_mutex_lock(&pps->mutexFree);
-      bool boAllFree = pps->pchaineFree->iItemCount == pps->ilBuffers;
+      bool boAllFree = pps->pchaineFree->iItemCount + pps->pchaineHeld->iItemCount == pps->ilBuffers;
       pthread_mutex_unlock(&pps->mutexFree);
       if (boAllFree) return iEnd;
     }
@@ -978,7 +981,11 @@ unsigned char *zordatReadNextDat(zorts *pzorts, int *piCode)
     }
     if (pbuf != nullptr) {
       pps->pbufCurrent = nullptr;
-      _zordatPostFree(pps, pbuf);
+      /* pages of it still lent: it goes back when the last one is returned */
+      if (pbuf->ilLent > 0)
+        ochaineAppend(pps->pchaineHeld, pbuf);
+      else
+        _zordatPostFree(pps, pbuf);
     }
     int iRc = _zordatTakeRead(pps, &pbuf);
     if (iRc != 0) {
@@ -998,4 +1005,25 @@ unsigned char *zordatReadNextDat(zorts *pzorts, int *piCode)
     pbuf->ilNextOffset = 0;
     pbuf->boLastPage = 0;
   }
+}
+
+void *zordatLendPage(zorts *pzorts)
+{
+  zordatPS *pps = pzorts != nullptr ? static_cast<zordatPS *>(pzorts->pPageSource) : nullptr;
+  if (pps == nullptr || !pps->boLaunched || pps->pbufCurrent == nullptr) return nullptr;
+  zordatBuffer *pbuf = pps->pbufCurrent;
+  /* a buffer not yet lent is lent only while two others stay to be read into */
+  if (pbuf->ilLent == 0 && pps->pchaineHeld->iItemCount + 1 > pps->ilBuffers - 2) return nullptr;
+  pbuf->ilLent++;
+  return pbuf;
+}
+
+void zordatReturnPage(zorts *pzorts, void *pvLent)
+{
+  zordatPS *pps = pzorts != nullptr ? static_cast<zordatPS *>(pzorts->pPageSource) : nullptr;
+  zordatBuffer *pbuf = static_cast<zordatBuffer *>(pvLent);
+  if (pps == nullptr || pbuf == nullptr || pbuf->ilLent <= 0) return;
+  if (--pbuf->ilLent > 0 || pbuf == pps->pbufCurrent) return;
+  ochaineRemoveItem(pps->pchaineHeld, pbuf);
+  _zordatPostFree(pps, pbuf);
 }

@@ -19,7 +19,8 @@
 **                 reads the extents queued to it and posts them to the
 **                 read list
 **   An extent buffer is on exactly one of: the free list, a reader's queue,
-**   the read list, or held by the consumer.  mutexFree guards the free list
+**   the read list, held by the consumer, or the held list (the consumer
+**   moved past it while pages of it were lent, see zordatLendPage).  mutexFree guards the free list
 **   and the stop flag, mutexRead the read list, the end code and the
 **   read-error code, each reader's mutex its queue; no thread holds two of
 **   them.  A post appends a buffer (or, bare, only counts) and broadcasts;
@@ -113,6 +114,7 @@ struct zordatBuffer {
   int32_t ilNextOffset;      /* offset of the next page to hand out */
   int32_t boLastPage;        /* the table's last page was handed out */
   int32_t ilObjectExtent;    /* place of the extent in the object: its pages are object pages from X times it */
+  int32_t ilLent;            /* pages of it lent and not yet returned (consumer only) */
 };
 
 struct zordatPS;
@@ -143,6 +145,7 @@ struct zordatPS {
   pthread_cond_t condFree, condRead;
   ochaine *pchaineFree;             /* pData: stop flag */
   ochaine *pchaineRead;             /* pData: end code */
+  ochaine *pchaineHeld;             /* buffers the consumer moved past while pages of them were lent */
   int32_t ilFreePosts, ilReadPosts; /* posts not yet taken */
   int32_t ilReadError;              /* a reader lost buffers: its code */
   int32_t ilReaders;
@@ -239,6 +242,25 @@ int zordatLaunchPS(zorts *pzorts);
 **   ORC_INVALID when the source was not launched.
 */
 unsigned char *zordatReadNextDat(zorts *pzorts, int *piCode);
+
+/*
+** zordatLendPage
+**   Lend slot (consumer only): lends the page read-next handed out last,
+**   so that it stays valid after the next calls until it is returned; its
+**   extent buffer goes back to the free list once the consumer has moved
+**   past it and every page of it lent is returned.  At most all buffers
+**   but two are lent at a time, so that extents are still read while pages
+**   are out.  Returns the token to return the page with, or NULL when the
+**   page is not lent (the caller copies it before the next call).
+*/
+void *zordatLendPage(zorts *pzorts);
+
+/*
+** zordatReturnPage
+**   Return slot (consumer only): gives back a page lent with token pvLent.
+**   Every page lent is returned before the page source is destroyed.
+*/
+void zordatReturnPage(zorts *pzorts, void *pvLent);
 
 /*
 ** zordatReadAbsDatPage

@@ -328,6 +328,8 @@ zorts *zortsCreateFromDat(zordat *pzordat, int *piCode)
   }
   omsgsTrace(iType == ZORTS_TYPE_SMS ? "Create a SMS ts online access" : "Create a DMS ts online access");
   pzorts->pfnReadNext = zordatReadNextDat;
+  pzorts->pfnLend = zordatLendPage;
+  pzorts->pfnReturn = zordatReturnPage;
   int iCode = 0;
   zordatPS *pps = zordatOpenPSDat(pzorts, zordatDataBuffers(pzordat), &iCode);
   if (pps == nullptr) {

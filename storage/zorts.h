@@ -101,9 +101,20 @@ typedef unsigned char *(*zortsReadNextProc)(zorts *pzorts, int *piCode);
 typedef unsigned char *(*zortsReadAbsProc)(zorts *pzorts, uint32_t ulPage, unsigned char *pcBuffer,
                                            int32_t ilCount, int32_t ilFlags, int *piCode);
 
+/*
+** Lend and return (optional, sources that read ahead into buffers of their
+** own): lend keeps the page read-next handed out last valid until it is
+** returned and gives the token to return it with, or NULL when it does not
+** lend it (the caller copies the page before calling read-next again).
+*/
+typedef void *(*zortsLendProc)(zorts *pzorts);
+typedef void (*zortsReturnProc)(zorts *pzorts, void *pvLent);
+
 struct zorts {
   zortsReadNextProc pfnReadNext;
   zortsReadAbsProc pfnReadAbs;
+  zortsLendProc pfnLend;        /* NULL: pages are not lent */
+  zortsReturnProc pfnReturn;
   ficdataTableDesc tbdesc;      /* table description, built when the data source opens */
   int32_t ilPageCount;          /* pages of the table (data-file header) */
   int32_t iType;                /* ZORTS_TYPE_* */

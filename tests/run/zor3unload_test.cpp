@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -299,6 +301,9 @@ struct ReadResult {
 ** first) with the tuning: the reader process keeps its messages and
 ** writes them to a file this process reads back.
 */
+/* Run in the reader process after the read; what it returns is written with the messages. */
+std::function<std::string()> gfnAfterRead;
+
 ReadResult ReadTuned(unload *punload, int iPairs, const std::vector<int> &vStopped, const Tuning &t,
                      const std::string &strMsgs)
 {
@@ -310,6 +315,7 @@ ReadResult ReadTuned(unload *punload, int iPairs, const std::vector<int> &vStopp
       [&](zorurunReader *p) {
         int iRc = 0;
         std::vector<std::string> v = zavtestMessages([&] { iRc = unloadTableDB2Seq("inst", kObjId, p); });
+        if (gfnAfterRead) v.push_back(gfnAfterRead());
         FILE *pfile = std::fopen(strMsgs.c_str(), "w");
         for (const std::string &str : v) std::fputs(str.c_str(), pfile);
         std::fclose(pfile);
@@ -329,7 +335,7 @@ void ExpectEveryTuningReadsAsPageByPage(const std::vector<ReadResult> &vres)
     EXPECT_TRUE(vres[k] == vres[0]) << "helpers " << gaTunings[k].iHelpers << ", batches of "
                                     << gaTunings[k].ilBatch << ": rc " << vres[k].iRc << " against "
                                     << vres[0].iRc << ", " << vres[k].vMsgs.size() << " messages against "
-                                    << vres[0].vMsgs.size();
+                                    << vres[0].vMsgs.size() << (vres[k].vMsgs.empty() ? "" : ": " + vres[k].vMsgs[0]);
   }
 }
 
@@ -565,6 +571,47 @@ int giEndCode = ZORTS_RC_END;
 
 std::vector<int64_t> gvExpected;   /* the object page each must be, -1 for the number it carries; empty: none */
 
+/*
+** A source that lends its pages: each page served has a buffer of its own,
+** every third one is not lent (the caller copies it), and a page returned
+** is overwritten at once, so that a page still read after its return
+** changes the rows or the messages.  The counts are the reader process's.
+*/
+bool gboLend = false;
+std::vector<std::unique_ptr<Bytes>> gvLentPages;   /* every page served while lending, in order */
+std::vector<int> gviLent;                          /* per page: 0 not lent, 1 lent, 2 returned */
+int giLends = 0, giReturns = 0, giBadReturns = 0;
+
+void *_fakeLend(zorts *)
+{
+  if (gvLentPages.empty() || gvLentPages.size() % 3 == 0) return nullptr;
+  size_t i = gvLentPages.size() - 1;
+  gviLent[i] = 1;
+  giLends++;
+  return reinterpret_cast<void *>(i + 1);
+}
+
+void _fakeReturn(zorts *, void *pvLent)
+{
+  size_t i = reinterpret_cast<size_t>(pvLent) - 1;
+  if (i >= gviLent.size() || gviLent[i] != 1) {
+    giBadReturns++;
+    return;
+  }
+  gviLent[i] = 2;
+  giReturns++;
+  std::fill(gvLentPages[i]->begin(), gvLentPages[i]->end(), static_cast<unsigned char>(0xEE));
+}
+
+/* What the lending reader process says after its read when its counts are wrong; "" else. */
+std::string _lendCounts(bool boHelpers)
+{
+  if (boHelpers && giLends == 0) return "nothing lent\n";
+  if (giLends == giReturns && giBadReturns == 0) return "";
+  return "lent " + std::to_string(giLends) + ", returned " + std::to_string(giReturns) + ", wrongly " +
+         std::to_string(giBadReturns) + "\n";
+}
+
 unsigned char *_fakeReadNext(zorts *pts, int *piCode)
 {
   *piCode = 0;
@@ -572,6 +619,13 @@ unsigned char *_fakeReadNext(zorts *pts, int *piCode)
     if (gulNext < gvExpected.size()) {
       pts->boPageExpected = gvExpected[gulNext] >= 0;
       pts->llPageExpected = gvExpected[gulNext];
+    }
+    if (gboLend) {
+      const Bytes &v = gvPages[gulNext++];
+      if (v.empty()) return nullptr;
+      gvLentPages.push_back(std::make_unique<Bytes>(v));
+      gviLent.push_back(0);
+      return gvLentPages.back()->data();
     }
     /* a page is the caller's until the next call, as an extent buffer is: one
        buffer serves them all */
@@ -588,6 +642,10 @@ zorts *_fakeTs()
 {
   zorts *pts = static_cast<zorts *>(calloc(1, sizeof(zorts)));
   pts->pfnReadNext = _fakeReadNext;
+  if (gboLend) {
+    pts->pfnLend = _fakeLend;
+    pts->pfnReturn = _fakeReturn;
+  }
   pts->iSource = ZORTS_SOURCE_BACKUP;
   pts->iType = ZORTS_TYPE_DMS;
   pts->ilPageSize = kPageSize;
@@ -931,37 +989,49 @@ TEST_F(UnloadTs, HelpersSendWhatThePageByPageReadSends)
       gvPages.push_back(v);
       if (p % 7 == 3) gvPages.push_back(Bytes{});
     }
-    part *ppart = partCreate(0, 30, nullptr, nullptr, nullptr, 0);
-    ppart->pzorts = _fakeTs();
-    ppart->pzorts->ilPageCount = c.ilPageCount;
-    if (c.boDescMoved) {
-      ppart->pzorts->boDescMoved = 1;
-      ppart->pzorts->llDescPage = 12;
-      ppart->pzorts->iDescSlot = 3;
+    /* a source that copies nothing itself, and one that lends its pages to the helpers */
+    for (bool boLend : {false, true}) {
+      SCOPED_TRACE(boLend ? "pages lent" : "pages copied");
+      gboLend = boLend;
+      part *ppart = partCreate(0, 30, nullptr, nullptr, nullptr, 0);
+      ppart->pzorts = _fakeTs();
+      ppart->pzorts->ilPageCount = c.ilPageCount;
+      if (c.boDescMoved) {
+        ppart->pzorts->boDescMoved = 1;
+        ppart->pzorts->llDescPage = 12;
+        ppart->pzorts->iDescSlot = 3;
+      }
+      giEndCode = c.iEndCode;
+      unload *punload = unloadCreate(ppart, nullptr, 0);
+      zavtestTempDir dir;
+      std::vector<ReadResult> vres;
+      for (const Tuning &t : gaTunings) {
+        gulNext = 0;
+        gvLentPages.clear();
+        gviLent.clear();
+        giLends = giReturns = giBadReturns = 0;
+        /* every page lent comes back once, after its last use: checked in the reader process */
+        if (boLend) gfnAfterRead = [&t] { return _lendCounts(t.iHelpers > 0); };
+        vres.push_back(ReadTuned(punload, 2, c.vStopped, t, dir.path + "/msgs"));
+        gfnAfterRead = nullptr;
+      }
+      gboLend = false;
+      if (c.boClean) {
+        EXPECT_EQ(vres[0].iRc, 0);
+        EXPECT_TRUE(vres[0].vMsgs.empty());
+      }
+      if (c.vStopped.empty()) {
+        EXPECT_EQ(vres[0].vGot, (std::vector<std::vector<Bytes>>{vWant, vWant}));
+      }
+      if (!c.vDamaged.empty() && c.vStopped.empty()) {
+        EXPECT_FALSE(vres[0].vMsgs.empty());   /* the damage reaches the page-by-page read */
+      }
+      ExpectEveryTuningReadsAsPageByPage(vres);
+      zortsDestroy(ppart->pzorts);
+      ppart->pzorts = nullptr;
+      unloadDestroy(punload);
+      partDestroy(ppart);
     }
-    giEndCode = c.iEndCode;
-    unload *punload = unloadCreate(ppart, nullptr, 0);
-    zavtestTempDir dir;
-    std::vector<ReadResult> vres;
-    for (const Tuning &t : gaTunings) {
-      gulNext = 0;
-      vres.push_back(ReadTuned(punload, 2, c.vStopped, t, dir.path + "/msgs"));
-    }
-    if (c.boClean) {
-      EXPECT_EQ(vres[0].iRc, 0);
-      EXPECT_TRUE(vres[0].vMsgs.empty());
-    }
-    if (c.vStopped.empty()) {
-      EXPECT_EQ(vres[0].vGot, (std::vector<std::vector<Bytes>>{vWant, vWant}));
-    }
-    if (!c.vDamaged.empty() && c.vStopped.empty()) {
-      EXPECT_FALSE(vres[0].vMsgs.empty());   /* the damage reaches the page-by-page read */
-    }
-    ExpectEveryTuningReadsAsPageByPage(vres);
-    zortsDestroy(ppart->pzorts);
-    ppart->pzorts = nullptr;
-    unloadDestroy(punload);
-    partDestroy(ppart);
   }
 }
 

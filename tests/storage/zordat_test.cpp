@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include <thread>
 
 #include "common/obyte.h"
+#include "common/ochaine.h"
 #include "common/ochar.h"
 #include "storage/ficcont.h"
 #include "storage/ficdb2.h"
@@ -399,6 +401,59 @@ TEST(ZordatDms, StopInTheMiddleJoinsEveryThread)
       for (int i = 0; i < 5; i++) ASSERT_NE(nullptr, zordatReadNextDat(&on.ts, &iCode));
     });
     /* the destructor stops the page source under the watchdog */
+  }
+}
+
+/*
+** Pages lent stay as they were handed out while the read goes on: with
+** every page lent and none returned, all buffers but two are held and the
+** read still reaches the end (the pages past that are not lent); returned
+** in any order, the buffers go back; a buffer is never lent twice over.
+*/
+TEST(ZordatDms, LentPagesStayValidAndTheReadEndsWhileBuffersAreHeld)
+{
+  for (int32_t ilBuffers : {6, 3, 1}) {
+    SCOPED_TRACE(ilBuffers);
+    DmsSpace sp({5, 3, 9, 4, 13, 7, 11, 14, 15, 16}, 40);
+    sp.Write();
+    Online on(sp, 4);
+    int iCode = -1;
+    ASSERT_NE(nullptr, zordatOpenPSDat(&on.ts, ilBuffers, &iCode));
+    zordatCloseFiles(&on.ts);
+    ASSERT_EQ(0, zordatLaunchPS(&on.ts));
+    struct Lent {
+      const unsigned char *puc;
+      Bytes vAsHandedOut;
+      void *pvToken;
+    };
+    std::vector<Lent> vLent;
+    size_t ulPages = 0;
+    Bounded([&] {
+      for (;;) {
+        unsigned char *puc = zordatReadNextDat(&on.ts, &iCode);
+        if (puc == nullptr && iCode == 0) continue;
+        if (puc == nullptr) break;
+        ulPages++;
+        if (void *pv = zordatLendPage(&on.ts)) vLent.push_back({puc, Bytes(puc, puc + P), pv});
+        /* the held buffers never take the read's last two */
+        ASSERT_LE(on.PS()->pchaineHeld->iItemCount, std::max(0, ilBuffers - 2));
+        ASSERT_LE(ulPages, 40u);
+      }
+    });
+    EXPECT_EQ(ZORTS_RC_ENDEMP, iCode);
+    EXPECT_EQ(40u, ulPages);
+    if (ilBuffers < 3) {
+      EXPECT_TRUE(vLent.empty());
+    } else {
+      EXPECT_EQ(static_cast<size_t>(ilBuffers - 2) * X_EXTENT, vLent.size());   /* whole extents, then none */
+    }
+    for (const Lent &l : vLent) EXPECT_EQ(l.vAsHandedOut, Bytes(l.puc, l.puc + P));
+    /* returned from the last one: each buffer goes back with its last page */
+    for (size_t i = vLent.size(); i-- > 0;) zordatReturnPage(&on.ts, vLent[i].pvToken);
+    EXPECT_EQ(0, on.PS()->pchaineHeld->iItemCount);
+    /* the end stays the end */
+    EXPECT_EQ(nullptr, zordatReadNextDat(&on.ts, &iCode));
+    EXPECT_EQ(ZORTS_RC_ENDEMP, iCode);
   }
 }
 
