@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -98,6 +99,11 @@ static int32_t _zorurunInt(zortask *ptask, int iToken, int32_t ilDefault)
   return patom != nullptr ? patom->value.iValue : ilDefault;
 }
 
+static bool _zorurunYes(zortask *ptask, int iToken)
+{
+  return static_cast<uint32_t>(_zorurunInt(ptask, iToken, 0)) == ZORURUN_LOCAL_YES;
+}
+
 static ochar *_zorurunString(zortask *ptask, int iToken)
 {
   zoratom *patom = _zorurunAtom(ptask, iToken);
@@ -137,9 +143,11 @@ zorurun *_zorurunCreate(zorcontrol *pcontrol, int32_t iCapacity, int32_t iPartCo
   prun->ailTaskCount = static_cast<int32_t *>(std::calloc(static_cast<size_t>(iCapacity), sizeof(int32_t)));
   prun->ailPid = static_cast<int32_t *>(std::calloc(static_cast<size_t>(iCapacity), sizeof(int32_t)));
   prun->ailCode = static_cast<int32_t *>(std::calloc(static_cast<size_t>(iCapacity), sizeof(int32_t)));
+  prun->aheld = static_cast<zorurunHeld *>(std::calloc(static_cast<size_t>(iCapacity), sizeof(zorurunHeld)));
   prun->aiResultPipe[0] = prun->aiResultPipe[1] = -1;
   bool boOk = prun->plistReaders != nullptr && prun->plistWriters != nullptr && prun->plistPairs != nullptr &&
-              prun->ailTaskCount != nullptr && prun->ailPid != nullptr && prun->ailCode != nullptr;
+              prun->ailTaskCount != nullptr && prun->ailPid != nullptr && prun->ailCode != nullptr &&
+              prun->aheld != nullptr;
   if (boOk && pipe2(prun->aiResultPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     omsgsTrace("_zorurunCreate: result pipe: %s\n", std::strerror(errno));
     prun->aiResultPipe[0] = prun->aiResultPipe[1] = -1;
@@ -169,6 +177,62 @@ zorurun *_zorurunCreate(zorcontrol *pcontrol, int32_t iCapacity, int32_t iPartCo
   return prun;
 }
 
+/* ------------------------------------------------------------- quiesce marks */
+
+/* Gives back the marks of a SELECT child (and forgets them). */
+static void _zorurunHeldUnmap(zorurunHeld *pheld)
+{
+  if (pheld->pllSlots != nullptr) munmap(pheld->pllSlots, sizeof(int64_t) * static_cast<size_t>(pheld->ilSlots));
+  *pheld = zorurunHeld{};
+}
+
+/*
+** Marks for the readers of the SELECT, one word per partition it reads,
+** mapped shared so that they outlive the SELECT child that is forked next.
+** Nothing (a child keeping its own) when the SELECT quiesces nothing or
+** the memory cannot be had.
+*/
+static zorurunHeld _zorurunHeldMap(zortask *ptaskSelect)
+{
+  zorurunHeld held{};
+  if (!_zorurunYes(ptaskSelect, TOKEN_LOCK) && !_zorurunYes(ptaskSelect, TOKEN_QUIESCE)) return held;
+  zoratom *patom = _zorurunAtom(ptaskSelect, TOKEN_PARTS_TAKEN);
+  if (patom == nullptr || patom->iKind != ZORATOM_OLIST || patom->value.plist == nullptr ||
+      patom->value.plist->iItemCount <= 0)
+    return held;
+  int32_t ilSlots = patom->value.plist->iItemCount;
+  void *p = mmap(nullptr, sizeof(int64_t) * static_cast<size_t>(ilSlots), PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    omsgsTrace("_zorurunHeldMap: %s\n", std::strerror(errno));
+    return held;
+  }
+  held.ptaskSelect = ptaskSelect;
+  held.pllSlots = static_cast<int64_t *>(p);
+  held.ilSlots = ilSlots;
+  return held;
+}
+
+/*
+** A SELECT child was killed: its readers went with it (they die with
+** their parent), and whichever of them still held its table's quiesce
+** cannot release it.  Releases each such quiesce.  Returns 0 or the first
+** release's failure (ZORU314E said so).
+*/
+static int _zorurunReleaseHeld(zorurunHeld *pheld)
+{
+  int iRc = 0;
+  for (int32_t i = 0; i < pheld->ilSlots; i++) {
+    int64_t llMark = __atomic_load_n(&pheld->pllSlots[i], __ATOMIC_SEQ_CST);
+    if (llMark <= 0) continue;
+    omsgsTrace("A killed SELECT child left partition %lld quiesced: released\n", static_cast<long long>(llMark - 1));
+    int iRelease = db2utilReleaseQuiesce(pheld->ptaskSelect, static_cast<int>(llMark - 1));
+    if (iRc == 0) iRc = iRelease;
+    pheld->pllSlots[i] = 0;
+  }
+  return iRc;
+}
+
 void _zorurunDestroy(zorurun *prun)
 {
   if (prun == nullptr) return;
@@ -178,6 +242,9 @@ void _zorurunDestroy(zorurun *prun)
   std::free(prun->ailTaskCount);
   std::free(prun->ailPid);
   std::free(prun->ailCode);
+  if (prun->aheld != nullptr)
+    for (int32_t i = 0; i < prun->iDirectRunning; i++) _zorurunHeldUnmap(&prun->aheld[i]);
+  std::free(prun->aheld);
   for (int iFd : prun->aiResultPipe)
     if (iFd >= 0) close(iFd);
   if (prun->pcharHost != nullptr) ocharDestroy(prun->pcharHost);
@@ -199,8 +266,12 @@ int _zorurunAddChild(zorurun *prun, pid_t pid, int32_t ilTaskCount)
     int32_t *ailCode = static_cast<int32_t *>(std::realloc(prun->ailCode, sizeof(int32_t) * iNew));
     if (ailCode == nullptr) return ORC_NOMEM;
     prun->ailCode = ailCode;
+    zorurunHeld *aheld = static_cast<zorurunHeld *>(std::realloc(prun->aheld, sizeof(zorurunHeld) * iNew));
+    if (aheld == nullptr) return ORC_NOMEM;
+    prun->aheld = aheld;
     prun->iCapacity = iNew;
   }
+  prun->aheld[prun->iDirectRunning] = zorurunHeld{};
   prun->ailCode[prun->iDirectRunning] = ZORURUN_NO_CODE;
   prun->ailPid[prun->iDirectRunning] = static_cast<int32_t>(pid);
   prun->ailTaskCount[prun->iDirectRunning] = ilTaskCount;
@@ -266,6 +337,7 @@ int _zorurunWaitTasks(zorurun *prun)
   if (pid < 0) {
     /* nothing left to reap: forget what the table still lists */
     omsgsTrace("_zorurunWaitTasks: wait: %s\n", std::strerror(errno));
+    for (int32_t i = 0; i < prun->iDirectRunning; i++) _zorurunHeldUnmap(&prun->aheld[i]);
     prun->iDirectRunning = 0;
     prun->ilTasksRunning = 0;
     return 0;
@@ -303,12 +375,17 @@ int _zorurunWaitTasks(zorurun *prun)
   omsgsTrace("_zorurunWaitTasks: pid %d status 0x%x rc 0x%x\n", static_cast<int>(pid), iStatus, iRc);
   for (int32_t i = 0; i < prun->iDirectRunning; i++) {
     if (prun->ailPid[i] != static_cast<int32_t>(pid)) continue;
+    /* a SELECT child that ended in order released its readers' quiesces itself */
+    if (WIFSIGNALED(iStatus) && prun->aheld[i].pllSlots != nullptr)
+      iRc = oreasonWorse(iRc, _zorurunReleaseHeld(&prun->aheld[i]));
+    _zorurunHeldUnmap(&prun->aheld[i]);
     prun->ilTasksEnded += prun->ailTaskCount[i];
     prun->ilTasksRunning -= prun->ailTaskCount[i];
     for (int32_t j = i + 1; j < prun->iDirectRunning; j++) {
       prun->ailPid[j - 1] = prun->ailPid[j];
       prun->ailTaskCount[j - 1] = prun->ailTaskCount[j];
       prun->ailCode[j - 1] = prun->ailCode[j];
+      prun->aheld[j - 1] = prun->aheld[j];
     }
     prun->iDirectRunning--;
     break;
@@ -997,7 +1074,8 @@ int _zorurunRunSelect(zorurun *prun, zortask *ptaskSelect, int *piRemote)
     omsgsFMTEDO(ZORU363E, std::strerror(iErr));
     return ZORURUN_RC_STATUS;
   }
-  zorurunSelectLaunch launch{prun, prun->pcontrol, ptaskSelect, povf, 0};
+  zorurunHeld held = _zorurunHeldMap(ptaskSelect);
+  zorurunSelectLaunch launch{prun, prun->pcontrol, ptaskSelect, povf, 0, held.pllSlots, held.ilSlots};
   std::fflush(nullptr);
   pid_t pidMain = getpid();
   pid_t pid = osignalFork();
@@ -1009,6 +1087,7 @@ int _zorurunRunSelect(zorurun *prun, zortask *ptaskSelect, int *piRemote)
   int iRc = 0;
   if (pid < 0) {
     _zorurunForkFailed(errno);
+    _zorurunHeldUnmap(&held);
     ovfWrite(povf, nullptr, 0);
     _zorurunDrain(povf);
     iRc = ZORURUN_RC_FORK;
@@ -1019,7 +1098,12 @@ int _zorurunRunSelect(zorurun *prun, zortask *ptaskSelect, int *piRemote)
     ovfWatchProducer(povf, pid);
     iRc = _zorurunReadStatus(prun, povf, 1, &ilCount, &iRemote);
     if (iRemote != 0) *piRemote = 1;
-    if (_zorurunAddChild(prun, pid, ilCount) != 0) omsgsTrace("_zorurunRunSelect: child %d not listed\n", pid);
+    if (_zorurunAddChild(prun, pid, ilCount) != 0) {
+      omsgsTrace("_zorurunRunSelect: child %d not listed\n", pid);
+      _zorurunHeldUnmap(&held);
+    } else {
+      prun->aheld[prun->iDirectRunning - 1] = held;
+    }
     omsgsTrace("_zorurunRunSelect: pid %d tasks %d remote %d\n", static_cast<int>(pid), ilCount, iRemote);
   }
   ovfDestroy(povf);

@@ -37,7 +37,11 @@
 **   osignalReason() (common/osignal.h) unless every child had done its
 **   work by then.  Invariants: directs running <= the
 **   child table's capacity (the table grows for remote-run children);
-**   ZORU368E and 0x10da004 at most once per run context.
+**   ZORU368E and 0x10da004 at most once per run context.  A table the run
+**   quiesced is never left so while the main process lives: a SELECT child
+**   releases what a reader that ended early held, and the main process what
+**   the readers of a SELECT child that was killed held (their marks live in
+**   memory the main process mapped before the fork, zorurunHeld).
 **
 **   Remote state of a partition: 0 -> 1 (first partition of its host marked
 **   by a SELECT child) or 2 (its host already has a partition in state 1 or
@@ -153,9 +157,23 @@ struct zorurunReader {
   zorurunPair **appair;            /* the reader's pairs (owned array, borrowed pairs) */
   int64_t *pllDamaged;             /* damaged records skipped, in memory shared with the SELECT
                                       child (NULL: not counted) */
-  int64_t *pllHeld;                /* 1 from the start of the reader's quiesce to the end of its
-                                      reset, in memory shared with the SELECT child, which
-                                      releases a quiesce its reader left held (NULL: not kept) */
+  int64_t *pllHeld;                /* its partition + 1 from the start of the reader's quiesce to
+                                      the end of its reset, else 0, in memory shared with the
+                                      SELECT child, which releases a quiesce its reader left
+                                      held, and, when it was made there, with the SELECT child's
+                                      parent, which does so when the SELECT child itself is
+                                      killed (NULL: not kept) */
+};
+
+/*
+** What a SELECT child's parent keeps of it: the SELECT and the quiesce
+** marks of its readers (zorurunReader.pllHeld), in memory the parent
+** mapped shared before the fork, so that they outlive the child.
+*/
+struct zorurunHeld {
+  zortask *ptaskSelect;            /* borrowed; NULL: no marks kept for this child */
+  int64_t *pllSlots;               /* one word per reader */
+  int32_t ilSlots;
 };
 
 /* One writer per output file of a SELECT child. */
@@ -194,6 +212,7 @@ struct zorurun {
   int aiResultPipe[2];             /* children's (pid, code) records: read end, write end; -1 none */
   int32_t *ailCode;                /* per child (same index as ailPid): code it reported,
                                       ZORURUN_NO_CODE until then */
+  zorurunHeld *aheld;              /* per child (same index as ailPid): its readers' quiesce marks */
 };
 
 /* No code reported yet by a child. */
@@ -222,6 +241,9 @@ struct zorurunSelectLaunch {
   zortask *ptaskSelect;
   ovf *povfStatus;                 /* status channel; NULL for the export child */
   uint32_t ulFlags;                /* bit 0: a LOB-file writer was made (DB2 child) */
+  int64_t *pllHeld;                /* the readers' quiesce marks, shared with the parent (NULL: the
+                                      child keeps its own) */
+  int32_t ilHeldSlots;             /* words at pllHeld */
 };
 
 /* Launch block of a remote-run child. */
@@ -276,7 +298,9 @@ int _zorurunAddChild(zorurun *prun, pid_t pid, int32_t ilTaskCount);
 **   signal or stopped (ZORU368E when it was killed; SIGTERM to every other
 **   listed child when iKillSiblings is 1), 0 for later ones; once this
 **   process caught a signal asking it to stop, osignalReason() for a child
-**   a signal ended, without a message (the signal was sent on to it).  The
+**   a signal ended, without a message (the signal was sent on to it).  A
+**   SELECT child a signal ended has the quiesces its readers still held
+**   released (a failure, ZORU314E, is the worse code).  The
 **   child's entry is removed.  Returns 0 at once when no child is left
 **   (ECHILD).
 */

@@ -231,10 +231,12 @@ static void _selSemop(int iSemId, short sOp)
   }
 }
 
-/* Marks whether the reader may hold its table's quiesce, for its SELECT child. */
-static void _selHeld(zorurunReader *preader, int64_t llHeld)
+/* Marks whether the reader may hold its table's quiesce (its partition + 1), for its SELECT child
+   and that child's parent. */
+static void _selHeld(zorurunReader *preader, bool boHeld)
 {
-  if (preader->pllHeld != nullptr) __atomic_store_n(preader->pllHeld, llHeld, __ATOMIC_SEQ_CST);
+  if (preader->pllHeld != nullptr)
+    __atomic_store_n(preader->pllHeld, boHeld ? static_cast<int64_t>(preader->ilPartition) + 1 : 0, __ATOMIC_SEQ_CST);
 }
 
 int _zorurunRunReadChild(zorurunReader *preader)
@@ -250,10 +252,10 @@ int _zorurunRunReadChild(zorurunReader *preader)
   if (!boBackup) {
     _selSemop(preader->iSemId, -1);
     /* held from here: a reader ended inside the call may have left it */
-    _selHeld(preader, 1);
+    _selHeld(preader, true);
     iQuiesce = db2utilQuiesceLock(ptask, preader->ilPartition, &henv, &hdbc);
     /* a failed call leaves nothing to reset; under LOCK NO it released it again */
-    if (iQuiesce != 0 || !_selYes(ptask, TOKEN_LOCK)) _selHeld(preader, 0);
+    if (iQuiesce != 0 || !_selYes(ptask, TOKEN_LOCK)) _selHeld(preader, false);
   }
   if (iQuiesce != 0) {
     for (int32_t i = 0; i < preader->iPairCount; i++)
@@ -276,7 +278,7 @@ int _zorurunRunReadChild(zorurunReader *preader)
       /* a quiesce that cannot be released fails the partition's read */
       int iRcReset = db2utilResetQuiesce(ptask, preader->ilPartition, iRc);
       if (iRc == 0) iRc = iRcReset;
-      _selHeld(preader, 0);
+      _selHeld(preader, false);
       _selSemop(preader->iSemId, +1);
     }
   }
@@ -777,7 +779,11 @@ int _zorurunRunSelectChild(zorurunSelectLaunch *plaunch)
        preader != nullptr && !boCut; preader = preader->preaderNext) {
     preader->iSemId = iSemId;
     preader->pllDamaged = pllCounts != nullptr && ulReader < ulReaders ? &pllCounts[ulReader] : nullptr;
-    preader->pllHeld = pllCounts != nullptr && ulReader < ulReaders ? &pllCounts[ulReaders + ulReader] : nullptr;
+    /* the marks the parent mapped outlive this process: it releases what they hold if this one is killed */
+    if (plaunch->pllHeld != nullptr && ulReaders <= static_cast<size_t>(plaunch->ilHeldSlots))
+      preader->pllHeld = &plaunch->pllHeld[ulReader];
+    else
+      preader->pllHeld = pllCounts != nullptr && ulReader < ulReaders ? &pllCounts[ulReaders + ulReader] : nullptr;
     ulReader++;
     boCut = osignalCaught() != 0;
     if (boCut) break;

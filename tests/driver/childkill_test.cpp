@@ -2,11 +2,13 @@
 ** childkill_test.cpp
 **   The whole program, as a subprocess, on the sample's DOCS (long fields
 **   and LOBs, into LOB files) while one process below a reader is killed
-**   outright: the long-field child, the LOB child, or the record reader
-**   that asks them.  The record reader is held (SIGSTOP) while its child
-**   is killed, then goes on.  The run must end (no writer left waiting for
-**   a producer that is gone), fail with ZORU368E naming the signal, never
-**   say success, and leave no process, no SysV object and no quiesce.
+**   outright: the long-field child, the LOB child, the record reader
+**   that asks them, or the SELECT child above the reader (its readers and
+**   writers go with it, the reader holding its table's quiesce).  The
+**   record reader is held (SIGSTOP) while the victim is killed, then goes
+**   on.  The run must end (no writer left waiting for a producer that is
+**   gone), fail with ZORU368E naming the signal, never say success, and
+**   leave no process, no SysV object and no quiesce.
 **   One sample instance serves every case.
 */
 #include <gtest/gtest.h>
@@ -53,8 +55,9 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
 {
   const struct {
     const char *pcVictim;
-    int iChild;   /* the record reader's child killed (0 long-field, 1 LOB), -1: the record reader itself */
-  } aCases[] = {{"long-field child", 0}, {"LOB child", 1}, {"record reader", -1}};
+    int iChild;   /* the record reader's child killed (0 long-field, 1 LOB), -1: the record reader itself,
+                     -2: the SELECT child */
+  } aCases[] = {{"long-field child", 0}, {"LOB child", 1}, {"record reader", -1}, {"SELECT child", -2}};
   const std::string strRun = gstrDir + "/run";
   std::filesystem::create_directories(strRun);
   std::ofstream(strRun + "/docs.ctl") << "GLOBAL CONNECT TO SAMPLE LOCK YES QUIESCE YES ;\n"
@@ -70,34 +73,38 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
     spec.strCwd = strRun;
     spec.strOutFile = strRun + "/sysprint";
     spec.boNewGroup = true;
-    pid_t pid = zavprocSpawn(spec);
-    ASSERT_GT(pid, 0);
-
     /* main -> SELECT child -> reader -> record reader -> long-field and LOB children */
-    pid_t pidRecord = -1;
+    pid_t pid = -1, pidRecord = -1, pidSelectOfRecord = -1;
     std::vector<pid_t> vLong;
     std::set<pid_t> setTree;
     procinst::SysvObjects objects;
     auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (pidRecord < 0 && std::chrono::steady_clock::now() < tpEnd && waitpid(pid, nullptr, WNOHANG) == 0) {
-      /* the children of each process of the chain only: a scan of every
-         process of a busy machine is too slow for the record reader's life */
-      auto children = [](pid_t p) {
-        std::vector<pid_t> v;
-        std::istringstream is(
-            procinst::ProcText("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children"));
-        for (pid_t pc; is >> pc;) v.push_back(pc);
-        return v;
-      };
-      for (pid_t pidSelect : children(pid))
-        for (pid_t pidReader : children(pidSelect))
-          for (pid_t pidRr : children(pidReader)) {
-            std::vector<pid_t> v = children(pidRr);
-            if (v.size() != 2) continue;
-            kill(pidRr, SIGSTOP);
-            pidRecord = pidRr;
-            vLong = v;
-          }
+    /* the run lasts some 50 ms: on a busy machine it may end before its
+       record reader is seen, and is then started again */
+    for (int iTry = 0; pidRecord < 0 && iTry < 20 && std::chrono::steady_clock::now() < tpEnd; iTry++) {
+      pid = zavprocSpawn(spec);
+      ASSERT_GT(pid, 0);
+      while (pidRecord < 0 && std::chrono::steady_clock::now() < tpEnd && waitpid(pid, nullptr, WNOHANG) == 0) {
+        /* the children of each process of the chain only: a scan of every
+           process of a busy machine is too slow for the record reader's life */
+        auto children = [](pid_t p) {
+          std::vector<pid_t> v;
+          std::istringstream is(
+              procinst::ProcText("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children"));
+          for (pid_t pc; is >> pc;) v.push_back(pc);
+          return v;
+        };
+        for (pid_t pidSelect : children(pid))
+          for (pid_t pidReader : children(pidSelect))
+            for (pid_t pidRr : children(pidReader)) {
+              std::vector<pid_t> v = children(pidRr);
+              if (v.size() != 2) continue;
+              kill(pidRr, SIGSTOP);
+              pidRecord = pidRr;
+              pidSelectOfRecord = pidSelect;
+              vLong = v;
+            }
+      }
     }
     ASSERT_GT(pidRecord, 0) << "the record reader was not seen with its two children\n"
                             << zavtestReadText(spec.strOutFile);
@@ -105,7 +112,10 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
     objects = procinst::Objects(pid, setTree);
     std::sort(vLong.begin(), vLong.end());   /* forked in order: long-field child first */
     usleep(50000);
-    kill(c.iChild < 0 ? pidRecord : vLong[static_cast<size_t>(c.iChild)], SIGKILL);
+    /* the reader holds its quiesce while its record reader is stopped */
+    EXPECT_EQ(_quiesceRows(gstrDir), 1) << "the table is not quiesced during the read";
+    kill(c.iChild == -2 ? pidSelectOfRecord : c.iChild < 0 ? pidRecord : vLong[static_cast<size_t>(c.iChild)],
+         SIGKILL);
     usleep(300000);
     kill(pidRecord, SIGCONT);
 

@@ -199,7 +199,7 @@ TEST_F(ZorurunDb2, SelectChildFetchesConvertsAndWritesEveryOutput)
   ASSERT_EQ(0, _zorurunPrepareSelectDB2(nullptr, ptaskSelect));
   const std::string strOne = strRoot + "/one.del", strTwo = strRoot + "/two.del";
   SetOutputs({{strOne, UDB_MODE_REPLACE | UDB_MODE_CURRENT}, {strTwo, UDB_MODE_REPLACE | UDB_MODE_CURRENT}});
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   int rc = -1;
   std::vector<std::string> vMsgs = zavtestMessages([&] { rc = _zorurunRunSelectDB2Child(&launch); });
   EXPECT_EQ(0, rc);
@@ -217,7 +217,7 @@ TEST_F(ZorurunDb2, TheHeaderGoesFirstIntoEveryFileAndIsNotCountedAsARow)
   AddText(TOKEN_HEADER_IXF, "HEADER");
   const std::string strOne = strRoot + "/h1", strTwo = strRoot + "/h2";
   SetOutputs({{strOne, UDB_MODE_REPLACE | UDB_MODE_CURRENT}, {strTwo, UDB_MODE_REPLACE | UDB_MODE_CURRENT}});
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   std::vector<std::string> vMsgs = zavtestMessages([&] { EXPECT_EQ(0, _zorurunRunSelectDB2Child(&launch)); });
   for (const std::string &str : {strOne, strTwo}) EXPECT_EQ("HEADER7,\"abc\"\n8,\n9,\"x,y\"\n", FileText(str));
   ASSERT_EQ(2u, vMsgs.size());
@@ -256,7 +256,7 @@ TEST_F(ZorurunDb2, LobsGoThroughTheirLocatorsIntoTheLobFile)
   ASSERT_EQ(0, _zorurunPrepareSelectDB2(nullptr, ptaskSelect));
   const std::string strOut = strRoot + "/lobs.del";
   SetOutputs({{strOut, UDB_MODE_REPLACE | UDB_MODE_CURRENT}});
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   std::vector<std::string> vMsgs = zavtestMessages([&] { EXPECT_EQ(0, _zorurunRunSelectDB2Child(&launch)); });
   EXPECT_EQ(1u, launch.ulFlags & 1);
   std::vector<std::string> vLobFiles;
@@ -281,7 +281,7 @@ TEST_F(ZorurunDb2, IxfRowsFollowTheHeader)
   ASSERT_EQ(0, _zorurunPrepareSelectDB2(nullptr, ptaskSelect));
   const std::string strOut = strRoot + "/r1.ixf";
   SetOutputs({{strOut, UDB_MODE_REPLACE | UDB_MODE_CURRENT}});
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   std::vector<std::string> vMsgs = zavtestMessages([&] { EXPECT_EQ(0, _zorurunRunSelectDB2Child(&launch)); });
   zoratom *patomHeader = zortaskDetermineAtom(ptaskSelect, tok(TOKEN_HEADER_IXF));
   std::string strHeader(_charText(patomHeader->value.pchar), static_cast<size_t>(patomHeader->value.pchar->ilBU));
@@ -304,7 +304,7 @@ TEST_F(ZorurunDb2, AnEmptyResultWritesAnEmptyFileAndReportsNoRow)
   ASSERT_EQ(0, _zorurunPrepareSelectDB2(nullptr, ptaskSelect));
   const std::string strOut = strRoot + "/empty.del";
   SetOutputs({{strOut, UDB_MODE_REPLACE | UDB_MODE_CURRENT}});
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   int rc = -1;
   std::vector<std::string> vMsgs = zavtestMessages([&] { rc = _zorurunRunSelectDB2Child(&launch); });
   EXPECT_EQ(0, rc);
@@ -320,7 +320,7 @@ TEST_F(ZorurunDb2, CliFailureEndsTheChildWithOneMessagePerDiagnostic)
   const std::string strOut = strRoot + "/failed.del";
   SetOutputs({{strOut, UDB_MODE_REPLACE | UDB_MODE_CURRENT}});
   setenv("ZAVDB2_FAIL", "SQLExecute=-1,58004,-901,SQL0901N injected", 1);
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   int rc = 0;
   std::vector<std::string> vMsgs = zavtestMessages([&] { rc = _zorurunRunSelectDB2Child(&launch); });
   unsetenv("ZAVDB2_FAIL");
@@ -381,7 +381,7 @@ TEST_F(ZorurunDb2, ExportChildExportsOncePerOutput)
   SetOutputs({{strOne, UDB_MODE_REPLACE | UDB_MODE_CURRENT}, {strTwo, UDB_MODE_REPLACE | UDB_MODE_REMOTE}});
   const std::string strCallLog = strRoot + "/calls.log";
   setenv("ZAVDB2_CALLLOG", strCallLog.c_str(), 1);
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   EXPECT_EQ(0, _zorurunRunExportDB2Child(&launch));
   unsetenv("ZAVDB2_CALLLOG");
   for (const std::string &str : {strOne, strTwo}) {
@@ -399,7 +399,7 @@ TEST_F(ZorurunDb2, ExportChildReportsAFailedConnection)
 {
   AddText(TOKEN_DBNAME, "NOSUCHDB");
   AddText(TOKEN_SELECTSQL, "SELECT ID FROM TEST.R1");
-  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0};
+  zorurunSelectLaunch launch{prun, nullptr, ptaskSelect, nullptr, 0, nullptr, 0};
   int rc = 0;
   (void)zavtestMessages([&] { rc = _zorurunRunExportDB2Child(&launch); });
   EXPECT_NE(0, rc);

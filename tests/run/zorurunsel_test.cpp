@@ -586,7 +586,7 @@ int _runSelectChild(Select &sel, std::vector<int32_t> *pviStatus, std::vector<st
   int iErr = 0;
   ovf *povf = ovfCreate(ZORURUN_STATUS_LEN, 1, &iErr);
   EXPECT_NE(povf, nullptr);
-  zorurunSelectLaunch launch{prun, nullptr, sel.ptask, povf, 0};
+  zorurunSelectLaunch launch{prun, nullptr, sel.ptask, povf, 0, nullptr, 0};
   int iRc = 0;
   *pvMsgs = zavtestMessages([&] { iRc = _zorurunRunSelectChild(&launch); });
   for (;;) {
