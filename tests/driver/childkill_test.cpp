@@ -3,8 +3,9 @@
 **   The whole program, as a subprocess, on the sample's DOCS (long fields
 **   and LOBs, into LOB files) while one process below a reader is killed
 **   outright: the long-field child, the LOB child, the record reader
-**   that asks them, or the SELECT child above the reader (its readers and
-**   writers go with it, the reader holding its table's quiesce).  The
+**   that asks them, the reader above it, the writer, or the SELECT child
+**   above them (its readers and writers go with it, the reader holding its
+**   table's quiesce).  The
 **   record reader is held (SIGSTOP) while the victim is killed, then goes
 **   on.  The run must end (no writer left waiting for a producer that is
 **   gone), fail with ZORU368E naming the signal, never say success, and
@@ -56,8 +57,9 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
   const struct {
     const char *pcVictim;
     int iChild;   /* the record reader's child killed (0 long-field, 1 LOB), -1: the record reader itself,
-                     -2: the SELECT child */
-  } aCases[] = {{"long-field child", 0}, {"LOB child", 1}, {"record reader", -1}, {"SELECT child", -2}};
+                     -2: the SELECT child, -3: the reader, -4: the writer */
+  } aCases[] = {{"long-field child", 0}, {"LOB child", 1}, {"record reader", -1},
+                {"SELECT child", -2},     {"reader", -3},    {"writer", -4}};
   const std::string strRun = gstrDir + "/run";
   std::filesystem::create_directories(strRun);
   std::ofstream(strRun + "/docs.ctl") << "GLOBAL CONNECT TO SAMPLE LOCK YES QUIESCE YES ;\n"
@@ -74,7 +76,7 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
     spec.strOutFile = strRun + "/sysprint";
     spec.boNewGroup = true;
     /* main -> SELECT child -> reader -> record reader -> long-field and LOB children */
-    pid_t pid = -1, pidRecord = -1, pidSelectOfRecord = -1;
+    pid_t pid = -1, pidRecord = -1, pidSelectOfRecord = -1, pidReaderOfRecord = -1, pidWriter = -1;
     std::vector<pid_t> vLong;
     std::set<pid_t> setTree;
     procinst::SysvObjects objects;
@@ -102,7 +104,10 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
               kill(pidRr, SIGSTOP);
               pidRecord = pidRr;
               pidSelectOfRecord = pidSelect;
+              pidReaderOfRecord = pidReader;
               vLong = v;
+              for (pid_t pidOther : children(pidSelect))
+                if (pidOther != pidReader) pidWriter = pidOther;
             }
       }
     }
@@ -114,8 +119,13 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
     usleep(50000);
     /* the reader holds its quiesce while its record reader is stopped */
     EXPECT_EQ(_quiesceRows(gstrDir), 1) << "the table is not quiesced during the read";
-    kill(c.iChild == -2 ? pidSelectOfRecord : c.iChild < 0 ? pidRecord : vLong[static_cast<size_t>(c.iChild)],
-         SIGKILL);
+    pid_t pidVictim = c.iChild == -4   ? pidWriter
+                      : c.iChild == -3 ? pidReaderOfRecord
+                      : c.iChild == -2 ? pidSelectOfRecord
+                      : c.iChild == -1 ? pidRecord
+                                       : vLong[static_cast<size_t>(c.iChild)];
+    ASSERT_GT(pidVictim, 0) << "no " << c.pcVictim << " seen";
+    kill(pidVictim, SIGKILL);
     usleep(300000);
     kill(pidRecord, SIGCONT);
 
