@@ -6,7 +6,10 @@
 **   exactly; a damaged container failing the partition with its end
 **   records; and the table-space object path over a page source of known
 **   pages: sampling, empty and non-data slots, compressed rows, a writer
-**   that stops its pair, and a read error.
+**   that stops its pair, and a read error.  Every reader that uses the page
+**   helpers is read with them and page by page, with and without WHERE
+**   conditions (accepting every row, some, none, NULL for some, failing on
+**   some), and must give the same rows, messages and end.
 */
 #include <gtest/gtest.h>
 
