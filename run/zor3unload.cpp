@@ -115,6 +115,32 @@ bool _unloadAnyLive(const std::vector<ficdataPair> &v)
   return false;
 }
 
+/*
+** Whether the page helpers can read for these pairs, and with which WHERE
+** tree: true with *ppnodeWhere the tree every live pair is filtered with
+** (one pointer), or NULL when none is; false when the live pairs are
+** filtered with different trees, or some with one and some without: a
+** row's fate is then each pair's own, and the record loop reads every page.
+** A pair whose tree has no evaluation context is not filtered (the loops
+** skip it too).
+*/
+bool _unloadHelperWhere(const std::vector<ficdataPair> &v, zornode **ppnodeWhere)
+{
+  *ppnodeWhere = nullptr;
+  bool boFirst = true;
+  for (const ficdataPair &pair : v) {
+    if (pair.povf == nullptr) continue;
+    zornode *pnode = pair.pctxWhere != nullptr ? pair.pnodeWhere : nullptr;
+    if (!boFirst && pnode != *ppnodeWhere) {
+      *ppnodeWhere = nullptr;
+      return false;
+    }
+    *ppnodeWhere = pnode;
+    boFirst = false;
+  }
+  return true;
+}
+
 /* Writes the end record into every pair whose channel is still set.  Returns the count. */
 int _unloadPostEOF(zorurunReader *preader)
 {
@@ -293,11 +319,13 @@ int _unloadStopLong(unloadLong *plong)
 ** How a forked reader's record loop reads its pages: page by page, or,
 ** once the table's first page is read, through the helper threads of
 ** storage/ficpar.h when the table and the reader allow them.  The sink
-** writes the helpers' rows to the pairs and reads the pages they leave
-** with ficdataGetDB2Enregs, as the loop does.
+** writes the helpers' rows to the pairs (the helpers evaluated the WHERE,
+** when there is one) and reads the pages they leave with
+** ficdataGetDB2Enregs, as the loop does (the WHERE evaluated there).
 */
 struct unloadPages {
   int iHelpers = 0;
+  zornode *pnodeWhere = nullptr;   /* the WHERE the helpers evaluate for every pair */
   ficpar *ppar = nullptr;
   bool boEnded = false;   /* a page answered 0: nothing more is read or sent */
   ficdata *pficdata = nullptr;
@@ -310,7 +338,7 @@ struct unloadPages {
   std::vector<ficdataPair> *pvpairs = nullptr;
 };
 
-/* The helpers' sink: a row goes to every pair, as ficdataGetDB2Enregs sends it. */
+/* The helpers' sink: a row (that the WHERE accepted) goes to every pair, as ficdataGetDB2Enregs sends it. */
 int _unloadPagesRow(void *pCtx, const unsigned char *pcRow, int32_t ilLength, int64_t llObjectPage, int iSlot)
 {
   auto *ppages = static_cast<unloadPages *>(pCtx);
@@ -319,16 +347,16 @@ int _unloadPagesRow(void *pCtx, const unsigned char *pcRow, int32_t ilLength, in
 }
 
 /* The helpers' sink for a batch's rows at once: copied into the channel of
-   the only live pair in runs (rows with no WHERE: the helpers run without
-   one); with several pairs, and from the first row that is not simply
-   appended, row by row. */
+   the only live pair in runs (the rows the WHERE accepts: the helpers
+   evaluated it); with several pairs, and from the first row that is not
+   simply appended, row by row. */
 int32_t _unloadPagesRecords(void *pCtx, const unsigned char *pucRecords, int64_t llBytes, int32_t ilCount)
 {
   auto *ppages = static_cast<unloadPages *>(pCtx);
   ovf *povf = nullptr;
   for (const ficdataPair &pair : *ppages->pvpairs) {
     if (pair.povf == nullptr) continue;
-    if (povf != nullptr || pair.pnodeWhere != nullptr) return 0;
+    if (povf != nullptr) return 0;
     povf = pair.povf;
   }
   int32_t ilWritten = 0;
@@ -352,17 +380,17 @@ int _unloadPagesPage(void *pCtx, const ficparPage *ppage)
 ** Sets up how a record loop of ilPages pages reads them: with the reader
 ** state, tables, buffers and pairs it gives ficdataGetDB2Enregs, and the
 ** helpers the table allows (none when the reader keeps state from row to
-** row).
+** row, or when its pairs are not all filtered with one WHERE tree; with
+** one, the helpers evaluate it).
 */
 void _unloadPagesInit(unloadPages *ppages, ficdata *pficdata, ficdataInfoTable *pinfo,
                       const ficdataInfoLong *pinfolong, const ficdataTableDesc *pdesc, ficdataSlots *pslots,
                       unsigned char *pcBuffer, int32_t ilSize, std::vector<ficdataPair> *pvpairs, int32_t ilPages)
 {
-  *ppages = unloadPages{0, nullptr, false, pficdata, pinfo, pinfolong, pdesc, pslots, pcBuffer, ilSize, pvpairs};
+  *ppages = unloadPages{0, nullptr, nullptr, false, pficdata, pinfo, pinfolong, pdesc, pslots, pcBuffer,
+                        ilSize, pvpairs};
   bool boSerial = pinfo->ilRemote || (pficdata->psampling != nullptr && pficdata->psampling->iOn) ||
-                  pdesc->ucLongField || pdesc->ucLob;
-  for (const ficdataPair &pair : *pvpairs)
-    if (pair.pnodeWhere != nullptr) boSerial = true;
+                  pdesc->ucLongField || pdesc->ucLob || !_unloadHelperWhere(*pvpairs, &ppages->pnodeWhere);
   ppages->iHelpers = ficparHelpers(pficdata->ilPageSize, ilPages, boSerial);
 }
 
@@ -381,7 +409,7 @@ int _unloadPage(unloadPages *ppages, const ficparPage &page)
     if (iGo != 0 && ppages->iHelpers > 0 && page.llExpectedPage == 0) {
       ficdata *pficdata = ppages->pficdata;
       ficparTable table{ppages->pdesc, pficdata->ilPageSize, ppages->ilSize, ppages->pinfo->llOffset,
-                        pficdata->ilDescPage, pficdata->iDescSlot};
+                        pficdata->ilDescPage, pficdata->iDescSlot, ppages->pnodeWhere};
       ficparSink sink{ppages, _unloadPagesRow, _unloadPagesPage, _unloadPagesRecords};
       ppages->ppar = ficparCreate(&table, &sink, ppages->iHelpers);
     }
@@ -899,7 +927,7 @@ int unloadTableDB2Seq(const char *pcUser, int32_t ilObid, zorurunReader *preader
 ** its state from page to page, and what it ends with.  A page's rows are
 ** read by the loop itself or, when the read allows them, by the helper
 ** threads of storage/ficpar.h; either way each row goes through
-** _unloadTsRow.
+** _unloadTsSend (the helpers' rows through _unloadTsRow).
 */
 struct unloadTs {
   zorurunReader *preader = nullptr;
@@ -912,6 +940,7 @@ struct unloadTs {
   bool boLong = false;
   bool boLobFiles = false;
   bool boAllStopped = false;
+  bool boWhereDone = false;            /* the helpers hand on only the rows every live pair's WHERE accepts */
   int iRc = 0;
   int64_t llFailedPage = -1;           /* the page whose row set iRc */
   int64_t llDamaged = 0;
@@ -920,14 +949,15 @@ struct unloadTs {
 
 /*
 ** A row of slot iSlot of object page llObjectPage to every live pair (its
-** WHERE tree accepting it), completed with its long data first when the
-** SELECT has some.  Returns 1 to go on; 0 once no pair is left, or at the
-** first row of a later page once a row failed (the loop stops after the
-** page of the failure).
+** WHERE tree accepting it, unless boAccepted: the helpers evaluated the
+** tree of every live pair already), completed with its long data first
+** when the SELECT has some.  Returns 1 to go on; 0 once no pair is left,
+** or at the first row of a later page once a row failed (the loop stops
+** after the page of the failure).
 */
-int _unloadTsRow(void *pCtx, const unsigned char *pcRecord, int32_t ilLength, int64_t llObjectPage, int iSlot)
+int _unloadTsSend(unloadTs &ts, const unsigned char *pcRecord, int32_t ilLength, int64_t llObjectPage, int iSlot,
+                  bool boAccepted)
 {
-  unloadTs &ts = *static_cast<unloadTs *>(pCtx);
   zorurunReader *preader = ts.preader;
   if (ts.boAllStopped || (ts.iRc != 0 && llObjectPage != ts.llFailedPage)) return 0;
   const unsigned char *pcOut = pcRecord;
@@ -937,7 +967,7 @@ int _unloadTsRow(void *pCtx, const unsigned char *pcRecord, int32_t ilLength, in
   for (int32_t i = 0; i < preader->iPairCount; i++) {
     zorurunPair *ppair = preader->appair[i];
     if (ppair == nullptr || ppair->povf == nullptr) continue;
-    if (ppair->pnodeWhere != nullptr && ppair->pctxEval != nullptr) {
+    if (!boAccepted && ppair->pnodeWhere != nullptr && ppair->pctxEval != nullptr) {
       zornodeEvalSetRecord(ppair->pctxEval, reinterpret_cast<const char *>(pcRecord), ilLength);
       if (zornodeEvalBool(ppair->pctxEval, ppair->pnodeWhere) != 1) {
         iLive++;
@@ -974,10 +1004,18 @@ int _unloadTsRow(void *pCtx, const unsigned char *pcRecord, int32_t ilLength, in
   return ts.boAllStopped ? 0 : 1;
 }
 
+/* The helpers' sink: a row they decoded (and that the WHERE accepted, when they evaluated it), as _unloadTsSend. */
+int _unloadTsRow(void *pCtx, const unsigned char *pcRecord, int32_t ilLength, int64_t llObjectPage, int iSlot)
+{
+  unloadTs &ts = *static_cast<unloadTs *>(pCtx);
+  return _unloadTsSend(ts, pcRecord, ilLength, llObjectPage, iSlot, ts.boWhereDone);
+}
+
 /*
 ** The helpers' rows of a batch at once (see _unloadPagesRecords): in runs
-** into the only live pair when no long data completes them and no row has
-** failed yet; else, and from the first row not simply appended, row by row.
+** into the only live pair when no long data completes them, no row has
+** failed yet and the pair's WHERE, if any, was evaluated by the helpers;
+** else, and from the first row not simply appended, row by row.
 */
 int32_t _unloadTsRecords(void *pCtx, const unsigned char *pucRecords, int64_t llBytes, int32_t ilCount)
 {
@@ -988,7 +1026,7 @@ int32_t _unloadTsRecords(void *pCtx, const unsigned char *pucRecords, int64_t ll
   for (int32_t i = 0; i < preader->iPairCount; i++) {
     zorurunPair *ppair = preader->appair[i];
     if (ppair == nullptr || ppair->povf == nullptr) continue;
-    if (povf != nullptr || ppair->pnodeWhere != nullptr) return 0;
+    if (povf != nullptr || (!ts.boWhereDone && ppair->pnodeWhere != nullptr && ppair->pctxEval != nullptr)) return 0;
     povf = ppair->povf;
   }
   int32_t ilWritten = 0;
@@ -999,7 +1037,7 @@ int32_t _unloadTsRecords(void *pCtx, const unsigned char *pucRecords, int64_t ll
 /*
 ** A page of the table-space object read by the loop itself: checked, its
 ** damaged slots and records counted and reported, the others' rows sent.
-** Returns 1 to go on, 0 as _unloadTsRow, or at once once a row failed.
+** Returns 1 to go on, 0 as _unloadTsSend, or at once once a row failed.
 */
 int _unloadTsPage(void *pCtx, const ficparPage *ppage)
 {
@@ -1035,7 +1073,7 @@ int _unloadTsPage(void *pCtx, const ficparPage *ppage)
       ficdataSkipDamaged(ts.acTable, &ts.llDamaged, llObjectPage, s, iRow);
       continue;
     }
-    _unloadTsRow(&ts, ts.pcExpand, ilLength, llObjectPage, s);
+    _unloadTsSend(ts, ts.pcExpand, ilLength, llObjectPage, s, false);
   }
   return ts.boAllStopped ? 0 : 1;
 }
@@ -1080,17 +1118,19 @@ int unloadFromTs(zorurunReader *preader)
   _unloadTableName(punload->ptaskSelect, ts.acTable, sizeof ts.acTable);
   if (ts.pcExpand == nullptr || ts.pcBuffer == nullptr || ts.pslots == nullptr) iRc = ORC_NOMEM;
 
-  /* the pages' rows are decoded by helpers when nothing is kept from row to row */
-  bool boSerial = punload->iSampling || ts.boLong;
-  for (int32_t i = 0; i < preader->iPairCount; i++)
-    if (preader->appair[i] != nullptr && preader->appair[i]->pnodeWhere != nullptr) boSerial = true;
+  /* the pages' rows are decoded by helpers when nothing is kept from row to row
+     and every live pair is filtered with the same WHERE tree, if any: the
+     helpers evaluate it */
+  zornode *pnodeWhere = nullptr;
+  bool boSerial = punload->iSampling || ts.boLong || !_unloadHelperWhere(_unloadPairs(preader), &pnodeWhere);
   ficpar *ppar = nullptr;
   int iHelpers = iRc == 0 ? ficparHelpers(pts->ilPageSize, pts->ilPageCount, boSerial) : 0;
   if (iHelpers > 0) {
     ficparTable table{&pts->tbdesc, pts->ilPageSize, ts.ilSize, 0,
-                      pts->boDescMoved ? static_cast<int32_t>(pts->llDescPage) : -1, pts->iDescSlot};
+                      pts->boDescMoved ? static_cast<int32_t>(pts->llDescPage) : -1, pts->iDescSlot, pnodeWhere};
     ficparSink sink{&ts, _unloadTsRow, _unloadTsPage, _unloadTsRecords, _unloadTsReturn};
     ppar = ficparCreate(&table, &sink, iHelpers);
+    ts.boWhereDone = ppar != nullptr && pnodeWhere != nullptr;
   }
 
   int iReadCode = 0;

@@ -8,7 +8,9 @@
 **   once its helper is done; a helper takes the queued batches in order.
 **   A batch is free (the caller may fill it), filling, queued, decoding or
 **   done; one mutex guards the states and the counters, the batches' pages
-**   and rows belong to whoever holds the batch in its state.
+**   and rows belong to whoever holds the batch in its state.  Each helper
+**   evaluates the WHERE tree (read only) with its own context; the
+**   process-wide jump context of zornodeEvalBool is not touched.
 */
 #include "storage/ficpar.h"
 
@@ -31,6 +33,8 @@
 
 #include "common/obyte.h"
 #include "common/omsgs.h"
+#include "expr/zornode.h"
+#include "expr/zornodeeval.h"
 #include "storage/ficdb2.h"
 
 #define OMSGS_TRACE_KEYWORD "$FICDAT"
@@ -64,10 +68,12 @@ struct alignas(64) parBatch {
   std::vector<parRow> vrows;
 };
 
-/* What a helper works with: the pages of the batch it reads (one buffer, kept warm), its slots. */
+/* What a helper works with: the pages of the batch it reads (one buffer, kept warm), its slots,
+   its evaluation context of the WHERE tree. */
 struct alignas(64) parHelper {
   unsigned char *pucPages = nullptr;
   ficdataSlots slots;
+  zornodeEvalContext *pctxWhere = nullptr;
 };
 
 std::atomic<int> giForcedHelpers{-1};
@@ -120,10 +126,27 @@ bool _parRoom(parBatch &batch, size_t ulRow)
 }
 
 /*
+** The WHERE tree's answer for a decoded record, as zornodeEvalBool gives
+** it to the record loop but without its message: 1 accepted (the result's
+** value, or a NULL's indicator minus one, is 1), 0 not accepted, -1 when
+** the evaluation fails (the record loop reports it).
+*/
+int _parWhere(zornodeEvalContext *pctx, zornode *pnodeWhere, const unsigned char *pucRecord, int32_t ilLength)
+{
+  zornodeEvalSetRecord(pctx, reinterpret_cast<const char *>(pucRecord), ilLength);
+  zornodeEvalValue *pval = nullptr;
+  if (zornodeEvalValueOf(pctx, pnodeWhere, &pval) != 0) return -1;
+  int iResult = pval->iNull != 0 ? pval->iNull - 1 : pval->u.iValue;
+  zornodeEvalGive(pctx, pval);
+  return iResult == 1 ? 1 : 0;
+}
+
+/*
 ** Decodes one page read by a helper: true when the page is the object page
-** it must be, its slot directory is sound and every record on it decoded,
-** its rows appended to the batch; false when anything on it would need a
-** message (the caller then drops what the page appended).
+** it must be, its slot directory is sound, every record on it decoded and
+** the WHERE evaluated cleanly on each, the rows it accepts appended to the
+** batch; false when anything on it would need a message (the caller then
+** drops what the page appended).
 */
 bool _parPage(ficpar &par, parHelper &helper, parBatch &batch, const ficparPage &page, const unsigned char *pcPage)
 {
@@ -146,6 +169,11 @@ bool _parPage(ficpar &par, parHelper &helper, parBatch &batch, const ficparPage 
     if (ficdataDecodeRecord(&par.check, pcPage, table.ilPageSize, helper.slots.ailOffset[s], pucRecord + 4,
                             table.ilRowRoom, &ilLength) != 0)
       return false;
+    if (table.pnodeWhere != nullptr) {
+      int iWhere = _parWhere(helper.pctxWhere, table.pnodeWhere, pucRecord + 4, ilLength);
+      if (iWhere < 0) return false;
+      if (iWhere == 0) continue;   /* not taken: the next row is decoded over it */
+    }
     size_t ulPadded = (static_cast<size_t>(ilLength) + 3) & ~static_cast<size_t>(3);
     obytePutLE32(pucRecord, static_cast<uint32_t>(ilLength));
     std::memset(pucRecord + 4 + ilLength, 0, ulPadded - static_cast<size_t>(ilLength));
@@ -326,6 +354,12 @@ ficpar *ficparCreate(const ficparTable *ptable, const ficparSink *psink, int iHe
     par.vhelpers[i].pucPages =
         static_cast<unsigned char *>(std::malloc(static_cast<size_t>(par.ilBatchPages) * ptable->ilPageSize));
     boOk = par.vhelpers[i].pucPages != nullptr;
+    /* sized as the run step sizes a pair's context, so that a value fits where it fits there */
+    if (boOk && ptable->pnodeWhere != nullptr) {
+      par.vhelpers[i].pctxWhere = zornodeEvalCreateSized(zornodeGetTreeDepth(ptable->pnodeWhere, 0) + 1,
+                                                         zornodeEvalStringRoom(ptable->pnodeWhere));
+      boOk = par.vhelpers[i].pctxWhere != nullptr;
+    }
   }
   if (boOk) {
     /* the helpers block every signal: a signal asking the process to stop reaches this thread */
@@ -344,7 +378,8 @@ ficpar *ficparCreate(const ficparTable *ptable, const ficparSink *psink, int iHe
     ficparDestroy(ppar);
     return nullptr;
   }
-  omsgsTrace("%d helpers, batches of %d pages", iHelpers, par.ilBatchPages);
+  omsgsTrace("%d helpers, batches of %d pages%s", iHelpers, par.ilBatchPages,
+             ptable->pnodeWhere != nullptr ? ", the WHERE evaluated on them" : "");
   return ppar;
 }
 
@@ -416,7 +451,10 @@ void ficparDestroy(ficpar *ppar)
   for (std::thread &thread : ppar->vthreads) thread.join();
   /* the pages of the batches not handed on go back too */
   for (parBatch &batch : ppar->vbatch) _parReturnLent(*ppar, batch);
-  for (parHelper &helper : ppar->vhelpers) std::free(helper.pucPages);
+  for (parHelper &helper : ppar->vhelpers) {
+    std::free(helper.pucPages);
+    zornodeEvalDestroy(helper.pctxWhere);
+  }
   for (parBatch &batch : ppar->vbatch) {
     std::free(batch.pucRows);
     std::free(batch.pucCopies);

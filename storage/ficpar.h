@@ -12,13 +12,22 @@
 **   pages, so that the first rows come early; a sink may take a batch's
 **   rows at once, laid out as a record channel holds them (pfnRecords).
 **
+**   With a WHERE tree (ficparTable.pnodeWhere) the helpers evaluate it on
+**   each decoded row, each helper with an evaluation context of its own
+**   (zornodeEvalValueOf, which keeps no process-wide state), and keep only
+**   the rows it accepts as zornodeEvalBool would (true; not false, not
+**   NULL): the rows a batch hands on are those the record loop would send,
+**   and the sink must not evaluate them again.  The tree must be the one
+**   every pair the sink writes to is filtered with.
+**
 **   The helpers say nothing.  A page whose read, page number, slot
-**   directory, slots or records are not all sound, and the table's first
-**   object page, are left to the calling thread: the sink's page function
-**   is given it (and every later page of its batch) when the batch's turn
-**   comes, and reads it as the record loop does, with its messages, damage
-**   counts and failures, in the same order.  The sink is called by the
-**   calling thread only.
+**   directory, slots or records are not all sound, a page with a row whose
+**   WHERE evaluation fails (an error the record loop reports), and the
+**   table's first object page, are left to the calling thread: the sink's
+**   page function is given it (and every later page of its batch) when the
+**   batch's turn comes, and reads it as the record loop does, with its
+**   WHERE evaluation, messages, damage counts and failures, in the same
+**   order.  The sink is called by the calling thread only.
 **
 **   A record loop that has its pages in memory already (read and restored
 **   by a table-space object's own threads) gives each page's bytes with it:
@@ -26,8 +35,9 @@
 **   page of a table comes one way or the other.
 **
 **   For record loops that keep no state from row to row: no sampling, no
-**   WHERE, no long-field or LOB data.  The helper threads block every
-**   signal: a signal reaches the calling thread.
+**   long-field or LOB data, and no pairs filtered with different WHERE
+**   trees (or some with one and some without).  The helper threads block
+**   every signal: a signal reaches the calling thread.
 */
 #ifndef ZAV_STORAGE_FICPAR_H
 #define ZAV_STORAGE_FICPAR_H
@@ -35,6 +45,8 @@
 #include <cstdint>
 
 #include "storage/ficdata.h"
+
+struct zornode;
 
 /* One data page of the table, as the record loop meets it. */
 struct ficparPage {
@@ -56,6 +68,8 @@ struct ficparTable {
   int32_t ilDescPage;          /* the logical page (pages given by their bytes: the object page) whose slot
                                   iDescSlot holds the descriptor (no row); -1 none */
   int iDescSlot;
+  zornode *pnodeWhere = nullptr;   /* bound WHERE tree the rows must satisfy (read only, shared by the
+                                      helpers); NULL: every row is handed on */
 };
 
 /* What the calling thread does with the rows and with the pages left to it. */
@@ -83,10 +97,10 @@ struct ficpar;
 ** ficparHelpers
 **   The helper threads a table of ilPages pages of ilPageSize bytes is read
 **   with: 0 (the record loop decodes every page) when boSerial (the loop
-**   keeps state from row to row, or reads through the daemon), when the
-**   table holds fewer than three batches of pages, or when the process may
-**   run on fewer than six CPUs (the writer's threads need the others);
-**   else 2.
+**   keeps state from row to row, its pairs are not all filtered with one
+**   WHERE tree, or it reads through the daemon), when the table holds
+**   fewer than three batches of pages, or when the process may run on
+**   fewer than six CPUs (the writer's threads need the others); else 2.
 */
 int ficparHelpers(int32_t ilPageSize, int64_t llPages, int boSerial);
 
@@ -94,7 +108,9 @@ int ficparHelpers(int32_t ilPageSize, int64_t llPages, int boSerial);
 ** ficparCreate
 **   Starts iHelpers (> 0) helper threads for the table *ptable, its rows
 **   and pages going to *psink; both are copied, what they point to must
-**   outlive the ficpar.  Returns the ficpar, or NULL when memory or a thread
+**   outlive the ficpar.  With a WHERE tree each helper gets an evaluation
+**   context of its own (sized by the tree's depth and string room), freed
+**   by ficparDestroy.  Returns the ficpar, or NULL when memory or a thread
 **   could not be had (the caller then decodes every page itself).
 */
 ficpar *ficparCreate(const ficparTable *ptable, const ficparSink *psink, int iHelpers);

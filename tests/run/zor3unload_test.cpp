@@ -6,7 +6,10 @@
 **   exactly; a damaged container failing the partition with its end
 **   records; and the table-space object path over a page source of known
 **   pages: sampling, empty and non-data slots, compressed rows, a writer
-**   that stops its pair, and a read error.
+**   that stops its pair, and a read error.  Every reader that uses the page
+**   helpers is read with them and page by page, with and without WHERE
+**   conditions (accepting every row, some, none, NULL for some, failing on
+**   some), and must give the same rows, messages and end.
 */
 #include <gtest/gtest.h>
 
@@ -25,8 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "common/obyte.h"
 #include "common/ochar.h"
 #include "common/olist.h"
+#include "common/omsgs.h"
 #include "common/ovf.h"
 #include "model/part.h"
 #include "model/token.h"
@@ -275,6 +280,169 @@ TEST(UnloadSms, DescriptionThenReadSendsEveryRowInPageOrder)
   olistDestroy(plist);
 }
 
+/* ------------------------------------------------------- WHERE trees */
+
+/* Binds every node of a WHERE tree to its evaluation procedure, as the check does. */
+void _bind(zornode *pnode)
+{
+  if (pnode == nullptr) return;
+  if (pnode->sKind == ZORNODE_CSTE || pnode->sKind == ZORNODE_VAR) {
+    pnode->procEval = pnode->sKind == ZORNODE_CSTE ? _zornodeEvalProc_LoadCste : _zornodeEvalProc_LoadVar;
+    return;
+  }
+  zornode *pleft = static_cast<zornode *>(pnode->pLeft);
+  zornode *pright = static_cast<zornode *>(pnode->pRight);
+  _bind(pleft);
+  _bind(pright);
+  unsigned uLeft = pleft->usCtrlType & 0xFF;
+  void *pproc = pright != nullptr
+                    ? odictLoad(gpdictNodeProc, zornodeEvalProcKey(pnode->sCode, uLeft, pright->usCtrlType & 0xFF))
+                    : nullptr;
+  if (pproc == nullptr) pproc = odictLoad(gpdictNodeProc, zornodeEvalProcKey(pnode->sCode, uLeft, ZORNODE_EVAL_ANY));
+  if (pproc == nullptr)
+    pproc = odictLoad(gpdictNodeProc, zornodeEvalProcKey(pnode->sCode, ZORNODE_EVAL_ANY, ZORNODE_EVAL_ANY));
+  ASSERT_NE(pproc, nullptr) << "no procedure for operator " << pnode->sCode;
+  pnode->procEval = reinterpret_cast<zornodeEvalProc>(pproc);
+}
+
+/* The INTEGER column of fictable::Row (its number r, at offset 0), bound to *pdef. */
+zornode *_columnInt(rowColDef *pdef)
+{
+  pdef->iLength = 4;
+  pdef->sOffset = 0;
+  pdef->sNullOffset = -1;
+  zornode *pcol = zornodeCreate(ZORNODE_VAR, NODE_CTINT, pdef, nullptr, NODE_SUBS, nullptr, nullptr);
+  pcol->usCtrlType = NODE_T_VINT;
+  pcol->usLength = 4;
+  return pcol;
+}
+
+/* An operator node of the given result type. */
+zornode *_op(int iOp, zornode *pleft, zornode *pright, uint16_t usCtrlType)
+{
+  zornode *pnode = zornodeCreate(ZORNODE_OPRT, iOp, pleft, pright, 0, nullptr, nullptr);
+  pnode->usCtrlType = usCtrlType;
+  pnode->usPadChar = ' ';
+  return pnode;
+}
+
+/* WHERE <INTEGER column 0> <iOp> <iValue>, bound over the row layout of the test table. */
+zornode *_whereInt(rowColDef *pdef, int iOp, int32_t iValue)
+{
+  zornode *pnode = _op(iOp, _columnInt(pdef), zornodeCreateInteger(iValue, nullptr, nullptr), NODE_T_BOOL);
+  _bind(pnode);
+  return pnode;
+}
+
+/*
+** The WHERE conditions the helper tests read their tables with, over the
+** columns of fictable::Row r (INTEGER r; VARCHAR "row<r>", NULL when
+** r % 5 == 0; CHAR "abc"), and the rows each accepts.
+*/
+enum WhereKind { kNoWhere, kAll, kSome, kNone, kNullSome, kFailSome };
+
+/* The rows whose division by zero makes the evaluation of kFailSome fail (ZORU365W). */
+const int gaiFailing[] = {12, 41, 72, 112, 201, 1501, 2201};
+
+bool _whereAccepts(WhereKind e, int r)
+{
+  switch (e) {
+    case kNoWhere:
+    case kAll: return true;
+    case kSome: return r % 3 == 0;
+    case kNone: return false;
+    case kNullSome: {
+      if (r % 5 == 0) return false;   /* NULL > 'row2': NULL, not accepted */
+      std::string str = "row" + std::to_string(r), strConst = "row2";
+      str.resize(std::max(str.size(), strConst.size()), ' ');
+      strConst.resize(str.size(), ' ');
+      return str > strConst;
+    }
+    case kFailSome:
+      return r > 25 && std::find(std::begin(gaiFailing), std::end(gaiFailing), r) == std::end(gaiFailing);
+  }
+  return false;
+}
+
+/* The trees of each kind, made once (every pair of a SELECT shares its tree) and bound. */
+struct WhereTrees {
+  rowColDef adef[2] = {};   /* the INTEGER and the VARCHAR column */
+  std::vector<zornode *> vTrees = std::vector<zornode *>(kFailSome + 1, nullptr);
+  WhereTrees(const WhereTrees &) = delete;
+  WhereTrees &operator=(const WhereTrees &) = delete;
+  WhereTrees() { EXPECT_EQ(zornodeEvalInitProcDict(), 0); }
+  ~WhereTrees()
+  {
+    for (zornode *p : vTrees) zornodeDestroy(p);
+  }
+  zornode *Int() { return _columnInt(&adef[0]); }
+  static zornode *I(int32_t i) { return zornodeCreateInteger(i, nullptr, nullptr); }
+  zornode *Tree(WhereKind e)
+  {
+    if (e == kNoWhere || vTrees[e] != nullptr) return vTrees[e];
+    zornode *pnode = nullptr;
+    switch (e) {
+      case kAll: pnode = _op(NODE_SUP_OP, Int(), I(-1), NODE_T_BOOL); break;
+      case kSome: {
+        /* (r / 3) * 3 = r */
+        zornode *pthird = _op(NODE_DIV_OP, Int(), I(3), NODE_T_VINT);
+        pnode = _op(NODE_EQU_OP, _op(NODE_MLT_OP, pthird, I(3), NODE_T_VINT), Int(), NODE_T_BOOL);
+        break;
+      }
+      case kNone: pnode = _op(NODE_INF_OP, Int(), I(0), NODE_T_BOOL); break;
+      case kNullSome: {
+        adef[1].iLength = 20;
+        adef[1].sOffset = 4;
+        adef[1].sNullOffset = 8;
+        zornode *pcol = zornodeCreate(ZORNODE_VAR, NODE_T_VVCH & 0xFF, &adef[1], nullptr, NODE_SUBS, nullptr, nullptr);
+        pcol->usCtrlType = NODE_T_VVCH;
+        pcol->usLength = 20;
+        pcol->usPadChar = ' ';
+        unsigned char *puc = static_cast<unsigned char *>(std::calloc(1, 2 + 4));
+        const uint16_t usCount = 4;
+        std::memcpy(puc, &usCount, 2);
+        std::memcpy(puc + 2, "row2", 4);
+        zornode *pconst = zornodeCreate(ZORNODE_CSTE, NODE_CTCHR, puc, nullptr, 0, nullptr, nullptr);
+        pconst->usCtrlType = NODE_T_CHN;
+        pconst->usLength = usCount;
+        pconst->usPadChar = ' ';
+        pnode = _op(NODE_SUP_OP, pcol, pconst, NODE_T_BOOL);
+        break;
+      }
+      case kFailSome:
+        /* 1000 / (r - k) < 2000 for each failing row k, then r > 25 */
+        for (int k : gaiFailing) {
+          zornode *pdiv = _op(NODE_DIV_OP, I(1000), _op(NODE_MNS_OP, Int(), I(k), NODE_T_VINT), NODE_T_VINT);
+          zornode *pless = _op(NODE_INF_OP, pdiv, I(2000), NODE_T_BOOL);
+          pnode = pnode == nullptr ? pless : _op(NODE_AND_OP, pnode, pless, NODE_T_BOOL);
+        }
+        pnode = _op(NODE_AND_OP, pnode, _op(NODE_SUP_OP, Int(), I(25), NODE_T_BOOL), NODE_T_BOOL);
+        break;
+      default: break;
+    }
+    _bind(pnode);
+    vTrees[e] = pnode;
+    return pnode;
+  }
+};
+
+/* The rows of v (fictable rows) that e accepts. */
+std::vector<Bytes> _accepted(const std::vector<Bytes> &v, WhereKind e)
+{
+  std::vector<Bytes> vOut;
+  for (const Bytes &row : v)
+    if (_whereAccepts(e, static_cast<int32_t>(obyteGetLE32(row.data() + 8)))) vOut.push_back(row);
+  return vOut;
+}
+
+/* How many of the messages are ZORU365W (a WHERE evaluation that failed). */
+size_t _evalFailures(const std::vector<std::string> &vMsgs)
+{
+  return static_cast<size_t>(std::count_if(vMsgs.begin(), vMsgs.end(), [](const std::string &str) {
+    return str.find("ZORU365W") != std::string::npos;
+  }));
+}
+
 /* ------------------------------------ pages decoded on helper threads */
 
 /*
@@ -296,25 +464,43 @@ struct ReadResult {
   bool operator==(const ReadResult &o) const { return iRc == o.iRc && vGot == o.vGot && vMsgs == o.vMsgs; }
 };
 
-/*
-** Reads the table of punload into iPairs pairs (those of vStopped stopped
-** first) with the tuning: the reader process keeps its messages and
-** writes them to a file this process reads back.
-*/
 /* Run in the reader process after the read; what it returns is written with the messages. */
 std::function<std::string()> gfnAfterRead;
 
+/*
+** Reads the table of punload into iPairs pairs (those of vStopped stopped
+** first, pair i filtered with vWhere[i] when there is one) with the
+** tuning: the reader process keeps its messages and writes them to a file
+** this process reads back.  The DMS record-reader child sends the
+** messages it kept at its end: the reader process starts a message centre
+** for them, whose sysprint lines follow the reader's own messages.
+*/
 ReadResult ReadTuned(unload *punload, int iPairs, const std::vector<int> &vStopped, const Tuning &t,
-                     const std::string &strMsgs)
+                     const std::string &strMsgs, const std::vector<zornode *> &vWhere = {})
 {
   ficparSetTuning(t.iHelpers, t.ilBatch);
   ReadResult res;
   Reader r(punload, iPairs);
   for (int i : vStopped) ovfStop(r.vPairs[static_cast<size_t>(i)].povf);
+  /* each pair's evaluation context, as the run step makes it */
+  for (size_t i = 0; i < vWhere.size() && i < r.vPairs.size(); i++) {
+    if (vWhere[i] == nullptr) continue;
+    r.vPairs[i].pnodeWhere = vWhere[i];
+    r.vPairs[i].pctxEval =
+        zornodeEvalCreateSized(zornodeGetTreeDepth(vWhere[i], 0) + 1, zornodeEvalStringRoom(vWhere[i]));
+  }
   res.iRc = r.Run(
       [&](zorurunReader *p) {
         int iRc = 0;
+        int iCentre = -1;
+        std::string strSysprint = strMsgs + ".sysprint";
+        if (omsgsInitModule("/", static_cast<int>(getpid()), strSysprint.c_str(), 0, 0, nullptr, 0, &iCentre, nullptr,
+                            nullptr) != 0)
+          return 99;
         std::vector<std::string> v = zavtestMessages([&] { iRc = unloadTableDB2Seq("inst", kObjId, p); });
+        omsgsDestroyModule(iCentre);
+        std::ifstream in(strSysprint);
+        for (std::string str; std::getline(in, str);) v.push_back("sysprint: " + str + "\n");
         if (gfnAfterRead) v.push_back(gfnAfterRead());
         FILE *pfile = std::fopen(strMsgs.c_str(), "w");
         for (const std::string &str : v) std::fputs(str.c_str(), pfile);
@@ -323,6 +509,7 @@ ReadResult ReadTuned(unload *punload, int iPairs, const std::vector<int> &vStopp
       },
       &res.vGot);
   ficparSetTuning(-1, -1);
+  for (zorurunPair &pair : r.vPairs) zornodeEvalDestroy(pair.pctxEval);
   std::ifstream in(strMsgs);
   for (std::string str; std::getline(in, str);) res.vMsgs.push_back(str);
   return res;
@@ -418,7 +605,9 @@ olist *SmsSpace(const std::string &strDb)
 ** messages in the same order, the same end, whatever the batches.  The
 ** helpers leave every page with something to report to the record loop:
 ** pages carrying another number, a broken slot directory, a record
-** running past its page, a file cut short, pairs the writers stopped.
+** running past its page, a file cut short, pairs the writers stopped, a
+** row whose WHERE cannot be evaluated.  With a WHERE, the helpers keep
+** only the rows it accepts.
 */
 TEST(UnloadHelpers, SmsTableReadsAsPageByPage)
 {
@@ -428,14 +617,23 @@ TEST(UnloadHelpers, SmsTableReadsAsPageByPage)
     std::vector<uint32_t> vDamaged;   /* pages written damaged */
     bool boCut;                       /* the second container cut in the middle of page 21 */
     std::vector<int> vStopped;        /* pairs stopped before the read */
-    bool boClean;                     /* every row expected, no message */
+    bool boClean;                     /* every row the WHERE accepts expected, no message but its failures */
+    WhereKind eWhere = kNoWhere;      /* both pairs' WHERE */
   } acases[] = {
       {"sound table", {}, false, {}, true},
       {"damaged pages among sound ones", {5, 9, 14, 17}, false, {}, false},
       {"damaged pages, then a file cut short", {9, 14}, true, {}, false},
       {"one pair stopped", {9}, false, {0}, false},
       {"every pair stopped", {}, false, {0, 1}, false},
+      {"WHERE accepting every row", {}, false, {}, true, kAll},
+      {"WHERE accepting some rows, damaged pages", {5, 9, 14, 17}, false, {}, false, kSome},
+      {"WHERE accepting no row", {9}, false, {}, false, kNone},
+      {"WHERE NULL for some rows, damaged pages, then a file cut short", {9, 14}, true, {}, false, kNullSome},
+      {"WHERE failing on some rows", {}, false, {}, true, kFailSome},
+      {"WHERE failing on some rows, damaged pages", {9, 14, 15}, false, {}, false, kFailSome},
+      {"WHERE, one pair stopped", {9}, false, {0}, false, kSome},
   };
+  WhereTrees where;
   for (const Case &c : acases) {
     SCOPED_TRACE(c.pcWhat);
     zavtestTempDir dir;
@@ -463,12 +661,17 @@ TEST(UnloadHelpers, SmsTableReadsAsPageByPage)
     }
     PartUnload u(&t.desc, t.ilPages, pficcont);
     unload *punload = u.punload;
+    std::vector<zornode *> vWhere(2, where.Tree(c.eWhere));
     std::vector<ReadResult> vres;
-    for (const Tuning &t : gaTunings) vres.push_back(ReadTuned(punload, 2, c.vStopped, t, dir.path + "/msgs"));
+    for (const Tuning &t : gaTunings)
+      vres.push_back(ReadTuned(punload, 2, c.vStopped, t, dir.path + "/msgs", vWhere));
     if (c.boClean) {
+      std::vector<Bytes> vWant = _accepted(vRows, c.eWhere);
       EXPECT_EQ(vres[0].iRc, 0);
-      EXPECT_EQ(vres[0].vGot, (std::vector<std::vector<Bytes>>{vRows, vRows}));
-      EXPECT_TRUE(vres[0].vMsgs.empty());
+      EXPECT_EQ(vres[0].vGot, (std::vector<std::vector<Bytes>>{vWant, vWant}));
+      /* a failing row is reported once (the row is skipped for every pair): 12, 112, 201, 1501, 2201 */
+      EXPECT_EQ(_evalFailures(vres[0].vMsgs), c.eWhere == kFailSome ? 5u : 0u);
+      EXPECT_EQ(_evalFailures(vres[0].vMsgs), vres[0].vMsgs.size());
     } else if (!c.vDamaged.empty() && c.vStopped.empty()) {
       EXPECT_FALSE(vres[0].vMsgs.empty());   /* the damage reaches the page-by-page read */
     }
@@ -477,7 +680,11 @@ TEST(UnloadHelpers, SmsTableReadsAsPageByPage)
   }
 }
 
-/* The DMS table of tests/storage/dmsspace.h through helpers: the rows, and a container cut short. */
+/*
+** The DMS table of tests/storage/dmsspace.h through helpers: the rows,
+** the rows each WHERE accepts (rows 12, 41 and 72 cannot be evaluated by
+** one of them), and a container cut short.
+*/
 TEST_F(UnloadDms, HelpersSendWhatThePageByPageReadSends)
 {
   TableDesc t;
@@ -490,6 +697,19 @@ TEST_F(UnloadDms, HelpersSendWhatThePageByPageReadSends)
     EXPECT_EQ(res.iRc, 0) << t.iHelpers;
     EXPECT_EQ(res.vGot, (std::vector<std::vector<Bytes>>{vRows, vRows})) << t.iHelpers;
   }
+  WhereTrees where;
+  for (WhereKind e : {kAll, kSome, kNone, kNullSome, kFailSome}) {
+    SCOPED_TRACE(e);
+    std::vector<ReadResult> vres;
+    for (const Tuning &t : gaTunings)
+      vres.push_back(ReadTuned(punload, 2, {}, t, dir.path + "/msgs", {where.Tree(e), where.Tree(e)}));
+    std::vector<Bytes> vWant = _accepted(vRows, e);
+    EXPECT_EQ(vres[0].iRc, 0);
+    EXPECT_EQ(vres[0].vGot, (std::vector<std::vector<Bytes>>{vWant, vWant}));
+    EXPECT_EQ(_evalFailures(vres[0].vMsgs), e == kFailSome ? 3u : 0u);
+    EXPECT_EQ(vres[0].vMsgs.size(), _evalFailures(vres[0].vMsgs));
+    ExpectEveryTuningReadsAsPageByPage(vres);
+  }
   /* a page count above what the extent map lists: the page-number pipe ends first */
   PartUnload longer(&t.desc, t.ilPages + 4, pficcont);
   ReadResult resPages = ReadTuned(longer.punload, 1, {}, gaTunings[0], dir.path + "/msgs");
@@ -498,20 +718,26 @@ TEST_F(UnloadDms, HelpersSendWhatThePageByPageReadSends)
   EXPECT_EQ(resHelpers.iRc, resPages.iRc);
   EXPECT_EQ(resHelpers.vGot, resPages.vGot);
   EXPECT_GE(resPages.vGot[0].size(), vRows.size());
-  /* a container cut short */
+  /* a container cut short, without and with a WHERE that fails on some rows */
   ASSERT_EQ(truncate(Cont(1).c_str(), static_cast<off_t>(53) * kPageSize), 0);
   resPages = ReadTuned(punload, 1, {}, gaTunings[0], dir.path + "/msgs");
   resHelpers = ReadTuned(punload, 1, {}, gaTunings[1], dir.path + "/msgs");
   EXPECT_NE(resPages.iRc, 0);
   EXPECT_EQ(resHelpers.iRc, resPages.iRc);
   EXPECT_EQ(resHelpers.vGot, resPages.vGot);
+  resPages = ReadTuned(punload, 1, {}, gaTunings[0], dir.path + "/msgs", {where.Tree(kFailSome)});
+  resHelpers = ReadTuned(punload, 1, {}, gaTunings[1], dir.path + "/msgs", {where.Tree(kFailSome)});
+  EXPECT_NE(resPages.iRc, 0);
+  EXPECT_GT(_evalFailures(resPages.vMsgs), 0u);
+  EXPECT_TRUE(resHelpers == resPages);
 }
 
 /*
 ** The same DMS table through the threaded online reader, page by page and
-** through helpers: every row to both pairs (in the order the container
-** threads deliver the extents, which differs from run to run), and a
-** container cut short fails the read whatever the tuning.
+** through helpers: every row (every row a WHERE accepts, the same messages
+** for the rows it cannot evaluate) to both pairs, in the order the
+** container threads deliver the extents, which differs from run to run;
+** and a container cut short fails the read whatever the tuning.
 */
 TEST_F(UnloadDms, OnlineReaderThroughHelpersSendsEveryRow)
 {
@@ -529,28 +755,40 @@ TEST_F(UnloadDms, OnlineReaderThroughHelpersSendsEveryRow)
     std::sort(v.begin(), v.end());
     return v;
   };
+  WhereTrees where;
   for (bool boCut : {false, true}) {
     SCOPED_TRACE(boCut ? "a container cut short" : "sound containers");
     if (boCut) {
       ASSERT_EQ(truncate(Cont(1).c_str(), static_cast<off_t>(53) * kPageSize), 0);
     }
-    for (const Tuning &t : gaTunings) {
-      if (t.ilBatch > 3) continue;   /* ten pages: three batches at most */
-      ReadResult res = ReadTuned(punload, 2, {}, t, dir.path + "/msgs");
-      for (const std::vector<Bytes> &vGot : res.vGot) {
-        if (boCut) {
-          std::vector<Bytes> vSorted = sorted(vGot);
-          EXPECT_TRUE(std::includes(vWant.begin(), vWant.end(), vSorted.begin(), vSorted.end())) << t.iHelpers;
-        } else {
-          EXPECT_EQ(sorted(vGot), vWant) << t.iHelpers;
+    for (WhereKind e : {kNoWhere, kSome, kNullSome, kFailSome}) {
+      SCOPED_TRACE(e);
+      std::vector<Bytes> vAccepted = _accepted(vWant, e);
+      std::vector<std::string> vMsgsPages;   /* of the page-by-page read, sorted */
+      for (const Tuning &t : gaTunings) {
+        if (t.ilBatch > 3) continue;   /* ten pages: three batches at most */
+        ReadResult res = ReadTuned(punload, 2, {}, t, dir.path + "/msgs", {where.Tree(e), where.Tree(e)});
+        for (const std::vector<Bytes> &vGot : res.vGot) {
+          if (boCut) {
+            std::vector<Bytes> vSorted = sorted(vGot);
+            EXPECT_TRUE(std::includes(vAccepted.begin(), vAccepted.end(), vSorted.begin(), vSorted.end()))
+                << t.iHelpers;
+          } else {
+            EXPECT_EQ(sorted(vGot), vAccepted) << t.iHelpers;
+          }
         }
-      }
-      if (boCut) {
-        EXPECT_NE(res.iRc, 0) << t.iHelpers;
-        EXPECT_FALSE(res.vMsgs.empty()) << t.iHelpers;
-      } else {
-        EXPECT_EQ(res.iRc, 0) << t.iHelpers;
-        EXPECT_TRUE(res.vMsgs.empty()) << t.iHelpers;
+        std::vector<std::string> vMsgs = res.vMsgs;
+        std::sort(vMsgs.begin(), vMsgs.end());
+        if (t.iHelpers == 0) vMsgsPages = vMsgs;
+        if (boCut) {
+          EXPECT_NE(res.iRc, 0) << t.iHelpers;
+          EXPECT_FALSE(res.vMsgs.empty()) << t.iHelpers;
+        } else {
+          /* each pair evaluates its WHERE: rows 12, 41 and 72 are reported twice */
+          EXPECT_EQ(res.iRc, 0) << t.iHelpers;
+          EXPECT_EQ(_evalFailures(res.vMsgs), e == kFailSome ? 6u : 0u) << t.iHelpers;
+          EXPECT_EQ(vMsgs, vMsgsPages) << t.iHelpers;
+        }
       }
     }
   }
@@ -668,40 +906,6 @@ zortask *_selectTask(int32_t ilSkip, int32_t ilInterval)
     zortaskAddAtom(ptask, zoratomCreate(gapnameTotalToken[TOKEN_INTERVAL], ZORATOM_INTEGER, 0,
                                         static_cast<uintptr_t>(ilInterval), nullptr, nullptr));
   return ptask;
-}
-
-/* Binds every node of a WHERE tree to its evaluation procedure, as the check does. */
-void _bind(zornode *pnode)
-{
-  if (pnode == nullptr) return;
-  if (pnode->sKind == ZORNODE_CSTE || pnode->sKind == ZORNODE_VAR) {
-    pnode->procEval = pnode->sKind == ZORNODE_CSTE ? _zornodeEvalProc_LoadCste : _zornodeEvalProc_LoadVar;
-    return;
-  }
-  zornode *pleft = static_cast<zornode *>(pnode->pLeft);
-  zornode *pright = static_cast<zornode *>(pnode->pRight);
-  _bind(pleft);
-  _bind(pright);
-  void *pproc = odictLoad(gpdictNodeProc, zornodeEvalProcKey(pnode->sCode, pleft->usCtrlType & 0xFF,
-                                                             pright->usCtrlType & 0xFF));
-  ASSERT_NE(pproc, nullptr);
-  pnode->procEval = reinterpret_cast<zornodeEvalProc>(pproc);
-}
-
-/* WHERE <INTEGER column 0> <iOp> <iValue>, bound over the row layout of the test table. */
-zornode *_whereInt(rowColDef *pdef, int iOp, int32_t iValue)
-{
-  pdef->iLength = 4;
-  pdef->sOffset = 0;
-  pdef->sNullOffset = -1;
-  zornode *pcol = zornodeCreate(ZORNODE_VAR, NODE_CTINT, pdef, nullptr, NODE_SUBS, nullptr, nullptr);
-  pcol->usCtrlType = NODE_T_VINT;
-  pcol->usLength = 4;
-  zornode *pnode = zornodeCreate(ZORNODE_OPRT, iOp, pcol, zornodeCreateInteger(iValue, nullptr, nullptr), 0,
-                                 nullptr, nullptr);
-  pnode->usCtrlType = NODE_T_BOOL;
-  _bind(pnode);
-  return pnode;
 }
 
 class UnloadTs : public ::testing::Test {
@@ -940,7 +1144,8 @@ TEST_F(UnloadTs, LobIsAppendedAndPatchedUnlessItsNullByteIsSet)
 ** pages, served out of order: calls without a page, pages carrying another
 ** number than the one they must be, a broken slot directory, a slot past the page, the
 ** table's descriptor in a row's place, pairs stopped, a source that fails
-** or ends before the table's last page.
+** or ends before the table's last page, rows a WHERE cannot evaluate;
+** and pairs filtered with a WHERE or one of them only.
 */
 TEST_F(UnloadTs, HelpersSendWhatThePageByPageReadSends)
 {
@@ -951,7 +1156,9 @@ TEST_F(UnloadTs, HelpersSendWhatThePageByPageReadSends)
     int iEndCode;
     int32_t ilPageCount;              /* the table's pages, as its descriptor gives them */
     std::vector<int> vStopped;
-    bool boClean;
+    bool boClean;                     /* the rows each pair's WHERE accepts, no message but its failures */
+    WhereKind eWhere = kNoWhere;
+    bool boWhereFirstOnly = false;    /* the first pair has the WHERE, the second none */
   } const acases[] = {
       {"sound pages", {}, false, ZORTS_RC_END, 30, {}, true},
       {"damaged pages among sound ones", {4, 9, 13, 22, 23}, false, ZORTS_RC_END, 30, {}, false},
@@ -960,7 +1167,21 @@ TEST_F(UnloadTs, HelpersSendWhatThePageByPageReadSends)
       {"a source that ends before the last page", {}, false, ZORTS_RC_ENDEMP, 34, {}, false},
       {"one pair stopped", {13}, false, ZORTS_RC_END, 30, {0}, false},
       {"every pair stopped", {}, false, ZORTS_RC_END, 30, {0, 1}, false},
+      {"WHERE accepting every row, damaged pages", {4, 9, 13}, false, ZORTS_RC_END, 30, {}, false, kAll},
+      {"WHERE accepting some rows", {}, false, ZORTS_RC_END, 30, {}, true, kSome},
+      {"WHERE accepting some rows, damaged pages", {4, 9, 13, 22, 23}, false, ZORTS_RC_END, 30, {}, false, kSome},
+      {"WHERE accepting no row", {}, false, ZORTS_RC_END, 30, {}, true, kNone},
+      {"WHERE NULL for some rows, the descriptor in a row's place", {}, true, ZORTS_RC_END, 30, {}, false,
+       kNullSome},
+      {"WHERE failing on some rows", {}, false, ZORTS_RC_END, 30, {}, true, kFailSome},
+      {"WHERE failing on some rows, damaged pages, a source that fails", {5, 9, 13}, false, ZORTS_RC_READ, 30, {},
+       false, kFailSome},
+      {"WHERE of the first pair only", {}, false, ZORTS_RC_END, 30, {}, true, kSome, true},
+      {"WHERE of the first pair only, failing on some rows", {9}, false, ZORTS_RC_END, 30, {}, false, kFailSome,
+       true},
+      {"WHERE, one pair stopped", {13}, false, ZORTS_RC_END, 30, {0}, false, kFailSome},
   };
+  WhereTrees where;
   for (const Case &c : acases) {
     SCOPED_TRACE(c.pcWhat);
     SetUp();
@@ -1011,17 +1232,22 @@ TEST_F(UnloadTs, HelpersSendWhatThePageByPageReadSends)
         gviLent.clear();
         giLends = giReturns = giBadReturns = 0;
         /* every page lent comes back once, after its last use: checked in the reader process */
-        if (boLend) gfnAfterRead = [&t] { return _lendCounts(t.iHelpers > 0); };
-        vres.push_back(ReadTuned(punload, 2, c.vStopped, t, dir.path + "/msgs"));
+        if (boLend) gfnAfterRead = [&t, &c] { return _lendCounts(t.iHelpers > 0 && !c.boWhereFirstOnly); };
+        vres.push_back(ReadTuned(punload, 2, c.vStopped, t, dir.path + "/msgs",
+                                 {where.Tree(c.eWhere), where.Tree(c.boWhereFirstOnly ? kNoWhere : c.eWhere)}));
         gfnAfterRead = nullptr;
       }
       gboLend = false;
       if (c.boClean) {
+        /* each pair evaluates its own WHERE: a failing row (12, 41, 72, 112, 201) is reported for each */
         EXPECT_EQ(vres[0].iRc, 0);
-        EXPECT_TRUE(vres[0].vMsgs.empty());
+        EXPECT_EQ(_evalFailures(vres[0].vMsgs), c.eWhere == kFailSome ? (c.boWhereFirstOnly ? 5u : 10u) : 0u);
+        EXPECT_EQ(_evalFailures(vres[0].vMsgs), vres[0].vMsgs.size());
       }
       if (c.vStopped.empty()) {
-        EXPECT_EQ(vres[0].vGot, (std::vector<std::vector<Bytes>>{vWant, vWant}));
+        EXPECT_EQ(vres[0].vGot, (std::vector<std::vector<Bytes>>{
+                                    _accepted(vWant, c.eWhere),
+                                    _accepted(vWant, c.boWhereFirstOnly ? kNoWhere : c.eWhere)}));
       }
       if (!c.vDamaged.empty() && c.vStopped.empty()) {
         EXPECT_FALSE(vres[0].vMsgs.empty());   /* the damage reaches the page-by-page read */
