@@ -153,6 +153,12 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
   int32_t ilCapacity = 0;
   UChar *pu = _ucoreCliWork(pcore, &ilCapacity);
   if (pu == nullptr) return -1;
+  if (pcore->pmap != nullptr && !boCut && pcore->pmap->boUtf16 == (pcore->pconvFromUtf16 == nullptr)) {
+    /* a single-byte text that converts whole within the limits: through the byte table */
+    int64_t ilLimit = ilRoom < ZORUCORE_LOB_INLINE_MAX ? ilRoom : ZORUCORE_LOB_INLINE_MAX;
+    int32_t ilLength = _zorucoreMapConvert(pcore->pmap, ilCount, pucSource, pcOut, ilCapacity, ilLimit);
+    if (ilLength >= 0) return ilLength;
+  }
 
   int32_t ilUnits;
   if (pcore->pconvToUtf16 != nullptr) {
