@@ -1,8 +1,9 @@
 /*
 ** zorucorechar.cpp
 **   DEL column converters, part two: characters, graphics and LOBs, with
-**   or without code-page conversion through ICU and doubled delimiters, and
-**   the LOB location-specifier variants.  See run/zorucorechar.h.
+**   or without code-page conversion (through ICU, or through the byte table
+**   of a single-byte code page) and doubled delimiters, and the LOB
+**   location-specifier variants.  See run/zorucorechar.h.
 */
 #include "run/zorucorechar.h"
 

@@ -4,10 +4,10 @@
 **   VARGRAPHIC, LONG VARGRAPHIC, BLOB, CLOB and DBCLOB read from table
 **   spaces or backups (and CHAR from CLI rows).  The value is written as the
 **   record holds it, or converted from the column's code page to the output
-**   code page through the core data's ICU converters, optionally with every
-**   delimiter character doubled; a LOB is written as the bytes the record
-**   holds: its first bytes, the reference to its LOB file or its location
-**   specifier.  The column frame is run/zorucoredel.h's.  The writer
+**   code page through the core data's ICU converters (or their byte table,
+**   zorucoreMap), optionally with every delimiter character doubled; a LOB
+**   is written as the bytes the record holds: its first bytes, the
+**   reference to its LOB file or its location specifier.  The column frame is run/zorucoredel.h's.  The writer
 **   process counts with zorucoreCountCutLobs the LOBs that a reader cut to
 **   their first 32700 bytes in a record it flagged (storage/ficdata.h).
 **
