@@ -496,3 +496,47 @@ TEST(zorucoreCharsMap, TableIsSharedByClonesAndFreedWithTheLast)
   EXPECT_EQ(pcopy->pmap, nullptr);
   std::free(pcopy);
 }
+
+TEST(zorucoreCharsMap, ColumnConvertersGiveTheSameRowsWithTheTable)
+{
+  ucoreIcu icu("ibm-850", "ibm-819", 4 * 512);
+  ASSERT_EQ(zorucoreCountReplaced(icu.pconvTo, icu.pconvFrom), 0);
+  std::string strAll;
+  for (int i = 0; i < 256; i++) strAll += static_cast<char>(i);
+  ucoreBytes chr;
+  chr.put(0, strAll).put(256, {0});
+  const struct {
+    const char *pcName;
+    uint16_t    usSource;
+    int32_t     iLength;
+    int16_t     sFixed;
+    ucoreBytes  data;
+  } acase[] = {
+    {"CHAR", 0x0807, 256, 257, chr},
+    {"VARCHAR", 0x0008, 300, 5, varData(strAll)},
+    {"LONG VARCHAR", 0x0809, 0, 5, longData(strAll)},
+    {"CLOB", 0x0011, 0, 5, lobData(strAll)},
+  };
+  for (const auto &c : acase) {
+    for (uint16_t usDD : {0x0200, 0x0300}) {
+      uint16_t usTarget = static_cast<uint16_t>(0xB000 | usDD | (c.usSource & 0xFF));
+      std::string astrText[2];
+      int64_t allReplaced[2];
+      for (int iTable = 0; iTable < 2; iTable++) {
+        ucoreCores cores;
+        zorucoreData *pcore = cores.make(SEP | DELIM);
+        icu.attach(pcore);
+        if (iTable == 1) pcore->pmap = zorucoreMapMake(icu.pconvTo, icu.pconvFrom);
+        int iRc = -1;
+        int64_t llBefore = zorucoreReplacedCount();
+        astrText[iTable] = ucoreOne(cores, {c.usSource, usTarget, c.iLength, 0, pcore}, ucoreRecord(c.sFixed, c.data),
+                                    &iRc);
+        allReplaced[iTable] = zorucoreReplacedCount() - llBefore;
+        EXPECT_EQ(iRc, 0) << c.pcName;
+      }
+      EXPECT_EQ(astrText[1], astrText[0]) << c.pcName << " " << std::hex << usTarget;
+      EXPECT_EQ(allReplaced[1], allReplaced[0]) << c.pcName << " " << std::hex << usTarget;
+      EXPECT_GT(allReplaced[0], 0) << c.pcName;
+    }
+  }
+}
