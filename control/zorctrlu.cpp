@@ -884,6 +884,10 @@ int _zorcontrolUdbOpenConverters(zorucoreData *pcore, uint16_t usSourceCCSID, ui
   }
   /* what cannot be converted is replaced, and counted for the end of the SELECT */
   if (rc == 0 && zorucoreCountReplaced(pcore->pconvToUtf16, pcore->pconvFromUtf16) != 0) rc = ZORCTRLU_RC_CONVERTER;
+  /* a single-byte source converts byte by byte through a table made from these converters */
+  zorucoreMapRelease(pcore->pmap);
+  pcore->pmap = rc == 0 ? zorucoreMapMake(pcore->pconvToUtf16, pcore->pconvFromUtf16) : nullptr;
+  if (pcore->pmap != nullptr) omsgsTrace("Byte table for CCSID %d -> %d\n", usSourceCCSID, usTargetCCSID);
   return rc;
 }
 

@@ -191,7 +191,9 @@ int _zorcontrolUdbCreateEcsCoreData(zorcontrol *pcontrol, zortask *ptaskEcs, int
 **   Opens the ICU converters of a column into the core data: source CCSID
 **   to UTF-16 (none for 1202), UTF-16 to target CCSID (none for 1200).
 **   Both replace what they cannot convert and count it
-**   (zorucoreCountReplaced).
+**   (zorucoreCountReplaced).  Where the two allow it (a single-byte
+**   source, run/zorucorechar.h), the core data also gets their byte table,
+**   of which it holds a reference (given back by zorucoreDataDestroy).
 **   Returns 0, or ZORCTRLU_RC_CONVERTER after ZORU360E when one cannot be
 **   opened (that side then has no converter), or without message when the
 **   counting cannot be set up.

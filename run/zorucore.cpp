@@ -504,6 +504,7 @@ zorucoreData *zorucoreDataClone(const zorucoreData *pcore)
   zorucoreData *pcopy = zorucoreDataCreate();
   if (pcopy == nullptr) return nullptr;
   *pcopy = *pcore;
+  zorucoreMapRetain(pcopy->pmap);   /* shared: one more reference, given back by the destroy below too */
   /* Nothing below is owned until it has been copied. */
   pcopy->pcol = nullptr;
   pcopy->pcharConstant = nullptr;
@@ -559,6 +560,8 @@ int zorucoreDataDestroy(zorucoreData *pcore)
   pcore->sTemplateLength = 0;
   zorcolDestroy(pcore->pcol);
   pcore->pcol = nullptr;
+  zorucoreMapRelease(pcore->pmap);
+  pcore->pmap = nullptr;
   return 0;
 }
 

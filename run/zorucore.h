@@ -13,8 +13,11 @@
 **   plus-sign strings, its constant text, its default and template buffers
 **   and its column descriptor.  The NULL texts, the ICU converters and the
 **   work buffer are shared (with the NULL atom, and between the records of
-**   one SELECT) and never freed here.  Records are made during the control
-**   step and live until exit; forked processes use their own copies.
+**   one SELECT) and never freed here.  The byte table of a single-byte
+**   conversion (run/zorucorechar.h) is shared by a record and its clones,
+**   each holding one reference: the last record destroyed frees it.
+**   Records are made during the control step and live until exit; forked
+**   processes use their own copies.
 */
 #ifndef ZAV_RUN_ZORUCORE_H
 #define ZAV_RUN_ZORUCORE_H
@@ -26,6 +29,7 @@
 
 struct zorcol;
 struct UConverter;
+struct zorucoreMap;
 
 /* Flag bits. */
 #define ZORUCORE_FLAG_SEP       0x4u      /* write the separator before the value */
@@ -66,6 +70,7 @@ struct zorucoreData {
   int16_t     asPos[ZORUCORE_POS_COUNT];  /* template positions */
   UConverter *pconvToUtf16;     /* source CCSID -> UTF-16 (shared) */
   UConverter *pconvFromUtf16;   /* UTF-16 -> target CCSID (shared) */
+  zorucoreMap *pmap;            /* byte table of the two converters, or NULL (one reference) */
   int32_t     iWorkCapacity;    /* UTF-16 work capacity; IXF record end: index of its header column */
   char       *pcWorkBuffer;     /* one per SELECT (shared) */
   uint32_t    ulWorkSize;       /* bytes of the work buffer */
@@ -92,7 +97,8 @@ zorucoreData *zorucoreDataCreate(void);
 ** zorucoreDataClone
 **   A new record with copies of the owned strings, buffers and column
 **   (zorcolClone), and every other field as it is; the NULL texts, the ICU
-**   converters and the work buffer are shared with the original.
+**   converters and the work buffer are shared with the original, and so is
+**   the byte table, of which the copy takes a reference.
 **   Returns the copy, or NULL for NULL or when memory runs out (nothing is
 **   left allocated then).
 */
@@ -101,7 +107,8 @@ zorucoreData *zorucoreDataClone(const zorucoreData *pcore);
 /*
 ** zorucoreDataDestroy
 **   Releases what the record owns (string buffers, constant text, default
-**   and template buffers, column) and clears those fields; the record itself
+**   and template buffers, column, its reference to the byte table) and
+**   clears those fields; the record itself
 **   is left for the caller to free().  NULL is ignored.  Returns 0.
 */
 int zorucoreDataDestroy(zorucoreData *pcore);

@@ -1,16 +1,22 @@
 /*
 ** zorucorechar.cpp
 **   DEL column converters, part two: characters, graphics and LOBs, with
-**   or without code-page conversion through ICU and doubled delimiters, and
-**   the LOB location-specifier variants.  See run/zorucorechar.h.
+**   or without code-page conversion (through ICU, or through the byte table
+**   of a single-byte code page) and doubled delimiters, and the LOB
+**   location-specifier variants.  See run/zorucorechar.h.
 */
 #include "run/zorucorechar.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/uset.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "common/obyte.h"
 #include "expr/zorcol.h"
@@ -147,8 +153,9 @@ static int32_t _ucoreFromUnits(zorucoreData *pcore, const UChar *pu, int32_t ilU
   return ilLength;
 }
 
-int32_t UCORE_CONVERT(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
-                      int64_t ilRoom)
+/* UCORE_CONVERT through ICU. */
+static int32_t _ucoreConvertIcu(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
+                                int64_t ilRoom)
 {
   UChar *pu = nullptr;
   int32_t ilUnits = _ucoreToUnits(pcore, ilCount, pucSource, &pu);
@@ -160,26 +167,9 @@ int32_t UCORE_CONVERT(zorucoreData *pcore, int32_t ilCount, const unsigned char 
   return 2 * ilUnits;
 }
 
-int32_t _zorucoreDoubleDelim(char *pcText, int32_t ilLength, char cDelim, int64_t ilRoom)
-{
-  int32_t ilDelims = 0;
-  for (int32_t i = 0; i < ilLength; i++)
-    if (pcText[i] == cDelim) ilDelims++;
-  if (static_cast<int64_t>(ilLength) + ilDelims > ilRoom) return -2;
-  /* from the end: each byte moves right by the delimiters still before it */
-  int32_t ilShift = ilDelims;
-  for (int32_t i = ilLength - 1; i >= 0 && ilShift > 0; i--) {
-    pcText[i + ilShift] = pcText[i];
-    if (pcText[i] == cDelim) {
-      ilShift--;
-      pcText[i + ilShift] = pcText[i];
-    }
-  }
-  return ilLength + ilDelims;
-}
-
-int32_t UCORE_CONVERTDD(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
-                        int64_t ilRoom)
+/* UCORE_CONVERTDD through ICU. */
+static int32_t _ucoreConvertIcuDD(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
+                                  int64_t ilRoom)
 {
   UChar *pu = nullptr;
   int32_t ilUnits = _ucoreToUnits(pcore, ilCount, pucSource, &pu);
@@ -206,6 +196,280 @@ int32_t UCORE_CONVERTDD(zorucoreData *pcore, int32_t ilCount, const unsigned cha
     }
   }
   return 2 * (ilUnits + ilDelims);
+}
+
+/* ----------------------------------------------------------- byte table */
+
+/* Whether the converter's characters are all one byte, converted without state. */
+static bool _ucoreMapSingleByte(const UConverter *pconv)
+{
+  switch (ucnv_getType(pconv)) {
+    case UCNV_SBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+      return true;
+    case UCNV_MBCS:
+      return ucnv_getMinCharSize(pconv) == 1 && ucnv_getMaxCharSize(pconv) == 1;
+    default:
+      return false;
+  }
+}
+
+/* Whether the converter maps no sequence of characters as one (its set of characters holds no string). */
+static bool _ucoreMapNoSequences(const UConverter *pconv)
+{
+  USet *pset = uset_openEmpty();
+  if (pset == nullptr) return false;
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_getUnicodeSet(pconv, pset, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+  bool boNone = U_SUCCESS(err);
+  for (int32_t i = 0, n = uset_getItemCount(pset); boNone && i < n; i++) {
+    UChar32 cStart, cEnd;
+    UChar au[8];
+    UErrorCode errItem = U_ZERO_ERROR;
+    if (uset_getItem(pset, i, &cStart, &cEnd, au, 8, &errItem) != 0) boNone = false;   /* a string */
+  }
+  uset_close(pset);
+  return boNone;
+}
+
+/*
+** Fills the table by converting each byte alone through the ICU path of a
+** record holding the converters, then checks it against the conversion of
+** all bytes as one text (upwards, then downwards).  False when a byte does
+** not fit an entry, or the text is not what the entries give.
+*/
+static bool _ucoreMapFill(zorucoreMap *pmap, UConverter *pconvToUtf16, UConverter *pconvFromUtf16)
+{
+  std::vector<UChar> vuWork(2048);
+  zorucoreData core{};
+  core.pconvToUtf16 = pconvToUtf16;
+  core.pconvFromUtf16 = pconvFromUtf16;
+  core.pcWorkBuffer = reinterpret_cast<char *>(vuWork.data());
+  core.ulWorkSize = static_cast<uint32_t>(vuWork.size() * sizeof(UChar));
+  pmap->boUtf16 = pconvFromUtf16 == nullptr;
+  pmap->boNarrow = true;
+
+  for (int iByte = 0; iByte < 256; iByte++) {
+    const unsigned char uc = static_cast<unsigned char>(iByte);
+    /* the units between the converters: a U+FFFD that the source defines would take a count of another byte's */
+    int64_t llBefore = gllUcoreReplaced;
+    UChar *pu = nullptr;
+    int32_t ilUnits = _ucoreToUnits(&core, 1, &uc, &pu);
+    if (ilUnits < 0 || ilUnits > 2) return false;
+    for (int32_t k = 0; k < ilUnits; k++)
+      if (pu[k] == 0xFFFD && gllUcoreReplaced == llBefore) return false;
+
+    llBefore = gllUcoreReplaced;
+    char acOut[16];
+    int32_t ilLength = _ucoreConvertIcu(&core, 1, &uc, acOut, sizeof acOut);
+    int64_t llReplaced = gllUcoreReplaced - llBefore;
+    if (ilLength < 0 || ilLength > 4 || llReplaced < 0 || llReplaced > 255 || gllUcorePending < 0 ||
+        gllUcorePending > 255)
+      return false;
+    zorucoreMapEntry &entry = pmap->aentry[iByte];
+    std::memcpy(entry.aucOut, acOut, static_cast<size_t>(ilLength));
+    entry.ucLength = static_cast<uint8_t>(ilLength);
+    entry.ucUnits = static_cast<uint8_t>(ilUnits);
+    entry.ucReplaced = static_cast<uint8_t>(llReplaced);
+    entry.ucPending = static_cast<uint8_t>(gllUcorePending);
+    pmap->ucMaxLength = std::max(pmap->ucMaxLength, entry.ucLength);
+    pmap->ucMaxUnits = std::max(pmap->ucMaxUnits, entry.ucUnits);
+    if (entry.ucLength != 1) pmap->boNarrow = false;
+    if (entry.ucReplaced != 0 || entry.ucPending != 0) pmap->boCounts = true;
+  }
+
+  /* the bytes as one text give the entries one after the other, and their counts */
+  unsigned char aucText[512];
+  std::string strExpect;
+  int64_t llReplacedExpect = 0, llPendingExpect = 0;
+  for (int i = 0; i < 512; i++) {
+    aucText[i] = static_cast<unsigned char>(i < 256 ? i : 511 - i);
+    const zorucoreMapEntry &entry = pmap->aentry[aucText[i]];
+    strExpect.append(reinterpret_cast<const char *>(entry.aucOut), entry.ucLength);
+    llReplacedExpect += entry.ucReplaced;
+    llPendingExpect += entry.ucPending;
+  }
+  std::vector<char> vcOut(4 * sizeof aucText);
+  int64_t llBefore = gllUcoreReplaced;
+  int32_t ilLength = _ucoreConvertIcu(&core, sizeof aucText, aucText, vcOut.data(), static_cast<int64_t>(vcOut.size()));
+  return ilLength >= 0 && std::string(vcOut.data(), static_cast<size_t>(ilLength)) == strExpect &&
+         gllUcoreReplaced - llBefore == llReplacedExpect && gllUcorePending == llPendingExpect;
+}
+
+zorucoreMap *zorucoreMapMake(UConverter *pconvToUtf16, UConverter *pconvFromUtf16)
+{
+  if (pconvToUtf16 == nullptr || !_ucoreMapSingleByte(pconvToUtf16) || !_ucoreMapNoSequences(pconvToUtf16))
+    return nullptr;
+  if (pconvFromUtf16 != nullptr &&
+      ((ucnv_getType(pconvFromUtf16) != UCNV_UTF8 && !_ucoreMapSingleByte(pconvFromUtf16)) ||
+       !_ucoreMapNoSequences(pconvFromUtf16)))
+    return nullptr;
+  zorucoreMap *pmap = new (std::nothrow) zorucoreMap{};
+  if (pmap == nullptr) return nullptr;
+  /* the conversions made to fill the table count nothing for the thread */
+  const int64_t llReplaced = gllUcoreReplaced;
+  const int64_t llPending = gllUcorePending;
+  bool boMade = false;
+  try {
+    boMade = _ucoreMapFill(pmap, pconvToUtf16, pconvFromUtf16);
+  } catch (const std::bad_alloc &) {
+    boMade = false;
+  }
+  gllUcoreReplaced = llReplaced;
+  gllUcorePending = llPending;
+  if (!boMade) {
+    omsgsTrace("No byte table: a byte's conversion does not fit an entry, or differs inside a text\n");
+    delete pmap;
+    return nullptr;
+  }
+  pmap->iRefs.store(1, std::memory_order_relaxed);
+  return pmap;
+}
+
+void zorucoreMapRetain(zorucoreMap *pmap)
+{
+  if (pmap != nullptr) pmap->iRefs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void zorucoreMapRelease(zorucoreMap *pmap)
+{
+  if (pmap != nullptr && pmap->iRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete pmap;
+}
+
+/* The text through the table, each byte's output written whole (4 bytes) or, with 1-byte outputs, as one byte. */
+template <bool boNarrow, bool boCounts>
+static char *_ucoreMapRun(const zorucoreMap *pmap, const unsigned char *puc, int32_t ilCount, char *pcOut,
+                          int64_t *pllReplaced, int64_t *pllPending)
+{
+  int64_t llReplaced = 0, llPending = 0;
+  for (int32_t i = 0; i < ilCount; i++) {
+    const zorucoreMapEntry &entry = pmap->aentry[puc[i]];
+    if constexpr (boNarrow) {
+      *pcOut++ = static_cast<char>(entry.aucOut[0]);
+    } else {
+      std::memcpy(pcOut, entry.aucOut, 4);
+      pcOut += entry.ucLength;
+    }
+    if constexpr (boCounts) {
+      llReplaced += entry.ucReplaced;
+      llPending += entry.ucPending;
+    }
+  }
+  *pllReplaced = llReplaced;
+  *pllPending = llPending;
+  return pcOut;
+}
+
+int32_t _zorucoreMapConvert(const zorucoreMap *pmap, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
+                            int64_t ilUnitsMax, int64_t ilBytesMax)
+{
+  if (pmap == nullptr || ilCount < 0 || ilBytesMax > INT32_MAX) return -1;
+  const int64_t llCount = ilCount;
+  const bool boNarrow = pmap->boNarrow;
+  int64_t llReplaced = 0, llPending = 0;
+  char *pc = pcOut;
+  if (llCount * pmap->ucMaxUnits <= ilUnitsMax && llCount * pmap->ucMaxLength + (boNarrow ? 0 : 4) <= ilBytesMax) {
+    /* within the limits whatever the bytes; the whole-entry writes too */
+    if (boNarrow)
+      pc = pmap->boCounts ? _ucoreMapRun<true, true>(pmap, pucSource, ilCount, pc, &llReplaced, &llPending)
+                          : _ucoreMapRun<true, false>(pmap, pucSource, ilCount, pc, &llReplaced, &llPending);
+    else
+      pc = pmap->boCounts ? _ucoreMapRun<false, true>(pmap, pucSource, ilCount, pc, &llReplaced, &llPending)
+                          : _ucoreMapRun<false, false>(pmap, pucSource, ilCount, pc, &llReplaced, &llPending);
+  } else {
+    int64_t llUnits = 0, llBytes = 0;
+    for (int32_t i = 0; i < ilCount; i++) {
+      llUnits += pmap->aentry[pucSource[i]].ucUnits;
+      llBytes += pmap->aentry[pucSource[i]].ucLength;
+    }
+    if (llUnits > ilUnitsMax || llBytes > ilBytesMax) return -1;
+    for (int32_t i = 0; i < ilCount; i++) {
+      const zorucoreMapEntry &entry = pmap->aentry[pucSource[i]];
+      std::memcpy(pc, entry.aucOut, entry.ucLength);
+      pc += entry.ucLength;
+      llReplaced += entry.ucReplaced;
+      llPending += entry.ucPending;
+    }
+  }
+  /* as ICU leaves them: each value starts the count of U+FFFD afresh */
+  gllUcoreReplaced += llReplaced;
+  gllUcorePending = llPending;
+  return static_cast<int32_t>(pc - pcOut);
+}
+
+/* The table's conversion of a core data's text within the ICU path's limits, or -1 (see _zorucoreMapConvert). */
+static int32_t _ucoreConvertMapped(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
+                                   int64_t ilRoom)
+{
+  int32_t ilUnits = 0;
+  if (_ucoreWorkUnits(pcore, &ilUnits) == nullptr || pcore->pmap->boUtf16 != (pcore->pconvFromUtf16 == nullptr))
+    return -1;
+  int64_t ilBytesMax = ilRoom;
+  if (pcore->pconvFromUtf16 != nullptr && static_cast<int64_t>(pcore->ulWorkSize) < ilBytesMax)
+    ilBytesMax = pcore->ulWorkSize;   /* the ICU path's output area */
+  if (ilBytesMax > INT32_MAX) ilBytesMax = INT32_MAX;
+  return _zorucoreMapConvert(pcore->pmap, ilCount, pucSource, pcOut, ilUnits, ilBytesMax);
+}
+
+/* Doubles, in place, the UTF-16 units (low byte first) equal to ucDelim; the new length, or -2 without room. */
+static int32_t _ucoreDoubleUnits(char *pcText, int32_t ilLength, unsigned char ucDelim, int64_t ilRoom)
+{
+  unsigned char *puc = reinterpret_cast<unsigned char *>(pcText);
+  int32_t ilDelims = 0;
+  for (int32_t i = 0; i + 1 < ilLength; i += 2)
+    if (puc[i] == ucDelim && puc[i + 1] == 0) ilDelims++;
+  if (static_cast<int64_t>(ilLength) + 2 * static_cast<int64_t>(ilDelims) > ilRoom) return -2;
+  int32_t ilShift = 2 * ilDelims;
+  for (int32_t i = ilLength - 2; i >= 0 && ilShift > 0; i -= 2) {
+    std::memmove(puc + i + ilShift, puc + i, 2);
+    if (puc[i] == ucDelim && puc[i + 1] == 0) {
+      ilShift -= 2;
+      std::memmove(puc + i + ilShift, puc + i, 2);
+    }
+  }
+  return ilLength + 2 * ilDelims;
+}
+
+int32_t UCORE_CONVERT(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
+                      int64_t ilRoom)
+{
+  if (pcore->pmap != nullptr) {
+    int32_t ilLength = _ucoreConvertMapped(pcore, ilCount, pucSource, pcOut, ilRoom);
+    if (ilLength >= 0) return ilLength;
+  }
+  return _ucoreConvertIcu(pcore, ilCount, pucSource, pcOut, ilRoom);
+}
+
+int32_t _zorucoreDoubleDelim(char *pcText, int32_t ilLength, char cDelim, int64_t ilRoom)
+{
+  int32_t ilDelims = 0;
+  for (int32_t i = 0; i < ilLength; i++)
+    if (pcText[i] == cDelim) ilDelims++;
+  if (static_cast<int64_t>(ilLength) + ilDelims > ilRoom) return -2;
+  /* from the end: each byte moves right by the delimiters still before it */
+  int32_t ilShift = ilDelims;
+  for (int32_t i = ilLength - 1; i >= 0 && ilShift > 0; i--) {
+    pcText[i + ilShift] = pcText[i];
+    if (pcText[i] == cDelim) {
+      ilShift--;
+      pcText[i + ilShift] = pcText[i];
+    }
+  }
+  return ilLength + ilDelims;
+}
+
+int32_t UCORE_CONVERTDD(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
+                        int64_t ilRoom)
+{
+  if (pcore->pmap != nullptr) {
+    int32_t ilLength = _ucoreConvertMapped(pcore, ilCount, pucSource, pcOut, ilRoom);
+    if (ilLength >= 0)
+      return pcore->pconvFromUtf16 != nullptr
+                 ? _zorucoreDoubleDelim(pcOut, ilLength, pcore->cDelim, ilRoom)
+                 : _ucoreDoubleUnits(pcOut, ilLength, static_cast<unsigned char>(pcore->cDelim), ilRoom);
+  }
+  return _ucoreConvertIcuDD(pcore, ilCount, pucSource, pcOut, ilRoom);
 }
 
 /* --------------------------------------------------------------- values */

@@ -4,10 +4,10 @@
 **   VARGRAPHIC, LONG VARGRAPHIC, BLOB, CLOB and DBCLOB read from table
 **   spaces or backups (and CHAR from CLI rows).  The value is written as the
 **   record holds it, or converted from the column's code page to the output
-**   code page through the core data's ICU converters, optionally with every
-**   delimiter character doubled; a LOB is written as the bytes the record
-**   holds: its first bytes, the reference to its LOB file or its location
-**   specifier.  The column frame is run/zorucoredel.h's.  The writer
+**   code page through the core data's ICU converters (or their byte table,
+**   zorucoreMap), optionally with every delimiter character doubled; a LOB
+**   is written as the bytes the record holds: its first bytes, the
+**   reference to its LOB file or its location specifier.  The column frame is run/zorucoredel.h's.  The writer
 **   process counts with zorucoreCountCutLobs the LOBs that a reader cut to
 **   their first 32700 bytes in a record it flagged (storage/ficdata.h).
 **
@@ -29,6 +29,7 @@
 #ifndef ZAV_RUN_ZORUCORECHAR_H
 #define ZAV_RUN_ZORUCORECHAR_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "model/orow.h"
@@ -77,12 +78,89 @@ int zorucoreCountReplaced(UConverter *pconvToUtf16, UConverter *pconvFromUtf16);
 int64_t zorucoreReplacedCount(void);
 
 /*
+** zorucoreMap
+**   A conversion from a single-byte code page taken byte by byte: for each
+**   of the 256 source bytes, the output it becomes and what the counting
+**   callbacks count for it, found by converting that byte alone through the
+**   column's own converters (UCORE_CONVERT's ICU path).  A value converted
+**   through the table is therefore written and counted as ICU would have
+**   done it, character for character: the substitution characters, the
+**   replacements (zorucoreReplacedCount) and the U+FFFD left for the step
+**   from UTF-16 to count are those of ICU.
+**
+**   A table is made only where bytes convert on their own: the source is a
+**   stateless code page of 1-byte characters (ICU types SBCS, LATIN_1,
+**   US_ASCII, or MBCS whose characters are all 1 byte), the output is UTF-8,
+**   such a code page, or UTF-16 without converter (units low byte first);
+**   neither converter maps a sequence of characters as one; no byte becomes
+**   more than 4 bytes; no byte that the source defines becomes U+FFFD; and
+**   converting the 256 bytes as one text gives the bytes and counts of the
+**   table.  Anything else (mixed, double-byte or stateful code pages)
+**   keeps the ICU path.
+**
+**   Read-only once made: any number of threads use it.  Each core data
+**   record holding it owns one reference (zorucoreDataClone takes one,
+**   zorucoreDataDestroy gives it back); the last reference frees it.
+*/
+struct zorucoreMapEntry {
+  unsigned char aucOut[4];    /* the output bytes, zeros after them */
+  uint8_t       ucLength;     /* output bytes, 0 to 4 */
+  uint8_t       ucUnits;      /* UTF-16 units between the two converters */
+  uint8_t       ucReplaced;   /* replacements counted for the byte */
+  uint8_t       ucPending;    /* U+FFFD from the first step that the second did not count */
+};
+
+struct zorucoreMap {
+  std::atomic<int32_t> iRefs;         /* references: records holding the table */
+  bool                 boUtf16;       /* no from-UTF-16 converter: units low byte first */
+  bool                 boNarrow;      /* every byte becomes one byte */
+  bool                 boCounts;      /* some byte is counted (ucReplaced or ucPending) */
+  uint8_t              ucMaxLength;   /* longest output of a byte */
+  uint8_t              ucMaxUnits;    /* most units of a byte */
+  zorucoreMapEntry     aentry[256];
+};
+
+/*
+** zorucoreMapMake
+**   The byte table of a column's converters, with one reference for the
+**   caller.  REQUIRES: the counting callbacks are set
+**   (zorucoreCountReplaced), as they will be when values are converted.
+**   The converters are reset; the calling thread's counts are left as they
+**   were.  Returns the table, or NULL when the converters do not allow one
+**   (see zorucoreMap), ICU fails or memory runs out: the column is then
+**   converted through ICU.
+*/
+zorucoreMap *zorucoreMapMake(UConverter *pconvToUtf16, UConverter *pconvFromUtf16);
+
+/* zorucoreMapRetain: takes one more reference to the table; NULL is ignored. */
+void zorucoreMapRetain(zorucoreMap *pmap);
+
+/* zorucoreMapRelease: gives back one reference, freeing the table with the last one; NULL is ignored. */
+void zorucoreMapRelease(zorucoreMap *pmap);
+
+/*
+** _zorucoreMapConvert
+**   Converts ilCount source bytes through the table to pcOut when they take
+**   at most ilUnitsMax UTF-16 units between the converters and their output
+**   at most ilBytesMax bytes, the limits within which the ICU path converts
+**   the text whole; counts its replacements in the calling thread.
+**   REQUIRES: ilBytesMax bytes can be written at pcOut.
+**   Returns the bytes written, or -1 when the text is beyond the limits:
+**   nothing is counted then, and the caller converts the text through ICU
+**   (which fails, or cuts the text, as it does for any text beyond them).
+*/
+int32_t _zorucoreMapConvert(const zorucoreMap *pmap, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
+                            int64_t ilUnitsMax, int64_t ilBytesMax);
+
+/*
 ** UCORE_CONVERT
 **   Converts ilCount source bytes through UTF-16 (the work buffer) into the
 **   output code page at pcOut: source -> UTF-16 with the to-UTF-16
 **   converter, or, without one (source CCSID 1202), by taking each byte pair
 **   high byte first; UTF-16 -> output with the from-UTF-16 converter, or,
-**   without one (target CCSID 1200), as 16-bit units low byte first.
+**   without one (target CCSID 1200), as 16-bit units low byte first.  With
+**   a byte table (pcore->pmap) the text is converted through it instead,
+**   with the same result, unless it is beyond the limits below.
 **   ilRoom: bytes available at pcOut.
 **   Returns the number of bytes written (>= 0); -1 when ICU fails, the work
 **   buffer is missing or too small for the text (ICU errors are traced);

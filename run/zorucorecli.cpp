@@ -153,6 +153,12 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
   int32_t ilCapacity = 0;
   UChar *pu = _ucoreCliWork(pcore, &ilCapacity);
   if (pu == nullptr) return -1;
+  if (pcore->pmap != nullptr && !boCut && pcore->pmap->boUtf16 == (pcore->pconvFromUtf16 == nullptr)) {
+    /* a single-byte text that converts whole within the limits: through the byte table */
+    int64_t ilLimit = ilRoom < ZORUCORE_LOB_INLINE_MAX ? ilRoom : ZORUCORE_LOB_INLINE_MAX;
+    int32_t ilLength = _zorucoreMapConvert(pcore->pmap, ilCount, pucSource, pcOut, ilCapacity, ilLimit);
+    if (ilLength >= 0) return ilLength;
+  }
 
   int32_t ilUnits;
   if (pcore->pconvToUtf16 != nullptr) {
@@ -160,10 +166,11 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
     UChar *puTarget = pu;
     const char *pcSource = reinterpret_cast<const char *>(pucSource);
     ucnv_resetToUnicode(pcore->pconvToUtf16);
-    /* without flush, a character cut at the limit stays in the converter and is dropped below */
+    /* without flush, a character cut at the limit stays in the converter until the reset that starts the next
+       text (a reset here would also forget the U+FFFD already counted, and the step from UTF-16 would count
+       them again) */
     ucnv_toUnicode(pcore->pconvToUtf16, &puTarget, pu + ilCapacity, &pcSource, pcSource + ilCount, nullptr,
                    boCut ? 0 : 1, &err);
-    ucnv_resetToUnicode(pcore->pconvToUtf16);
     if (err > U_ZERO_ERROR) {
       omsgsTrace("RC ucnv_toUChars = %d : %s\n", static_cast<int>(err), u_errorName(err));
       return -1;

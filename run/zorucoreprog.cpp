@@ -38,6 +38,8 @@ enum progKind : uint8_t {
   PROG_FLOAT,         /* DOUBLE, REAL -> DEL */
   PROG_CHAR,          /* CHAR -> DEL */
   PROG_VARCHAR,       /* VARCHAR -> DEL */
+  PROG_CHARMAP,       /* CHAR -> DEL, converted through a byte table */
+  PROG_VARMAP,        /* VARCHAR -> DEL, converted through a byte table */
   PROG_DATETIME,      /* DATE, TIME, TIMESTAMP -> DEL */
   PROG_END,           /* DEL record end */
   PROG_IXF_FIXED,     /* the record's bytes -> IXF */
@@ -100,6 +102,9 @@ struct progStep {
   int32_t      iPairs;                  /* DATETIME: digit pairs the groups write, */
   uint8_t      aucPairFrom[16];         /*   digit index in the value, */
   uint8_t      aucPairTo[16];           /*   text position; the last pair first */
+  zorucoreMap *pmap;                    /* CHARMAP, VARMAP: the byte table (a reference of the program's), */
+  int64_t      ilUnitsMax;              /*   the UTF-16 units and output bytes within which the column's */
+  int64_t      ilBytesMax;              /*   function converts a text whole */
 };
 
 struct progProgram {
@@ -108,6 +113,10 @@ struct progProgram {
   int64_t               ilOffsetEnd = 0;   /* a fixed part this long holds every step's value */
   int64_t               ilValueEnd = 0;    /* record data this long holds them and their indicators */
   std::vector<progStep> vsteps;
+  ~progProgram()
+  {
+    for (progStep &step : vsteps) zorucoreMapRelease(step.pmap);
+  }
 };
 
 /* ------------------------------------------------------------------ running */
@@ -337,6 +346,28 @@ char *_progWriteVarchar(const progStep &step, const progRow &row, char *pcOut, c
   return _progClose(step, _progCopy(_progOpen(step, pcOut), puc, ilLength));
 }
 
+/*
+** CHAR, VARCHAR (boVar) -> DEL, converted through the byte table: when
+** its text is within the bytes the column's function converts whatever
+** the value's bytes, and there is room for it with every byte doubled.
+** The conversion checks the units, and counts the replacements once the
+** text is written: nothing is counted for a column left to its function.
+*/
+template <bool boWhole, bool boVar>
+char *_progWriteMapped(const progStep &step, const progRow &row, char *pcOut, const char *pcEnd)
+{
+  int32_t ilLength = step.ilSize;
+  const unsigned char *puc = boVar ? _progVarBytes<boWhole>(step, row, &ilLength) : _progValue<boWhole>(step, row);
+  if (puc == nullptr) return nullptr;
+  const int64_t llMost = static_cast<int64_t>(ilLength) * step.pmap->ucMaxLength;
+  if (llMost > step.ilBytesMax || pcEnd - pcOut < 3 + 2 * llMost + 4 + step.llFixedAfter) return nullptr;
+  char *pc = _progOpen(step, pcOut);
+  int32_t ilText = _zorucoreMapConvert(step.pmap, ilLength, puc, pc, step.ilUnitsMax, llMost + 4);
+  if (ilText < 0) return nullptr;
+  if (step.boDD) ilText = _zorucoreDoubleDelim(pc, ilText, step.cDelim, 2 * llMost);
+  return _progClose(step, pc + ilText);
+}
+
 /* DATE, TIME, TIMESTAMP (iBytes 4, 3, 10) -> DEL. */
 template <bool boWhole, int iBytes>
 char *_progWriteDateTime(const progStep &step, const progRow &row, char *pcOut, const char *)
@@ -519,7 +550,32 @@ const struct {
     {_zorucore_Char2Delimited, PROG_CHAR, 0, false},        {_zorucore_CharN2Delimited, PROG_CHAR, 0, false},
     {_zorucore_Char2DelimitedDD, PROG_CHAR, 0, true},       {_zorucore_Varchar2Delimited, PROG_VARCHAR, 4, false},
     {_zorucore_VarcharN2Delimited, PROG_VARCHAR, 4, false}, {_zorucore_Varchar2DelimitedDD, PROG_VARCHAR, 4, true},
+    {_zorucore_Char2DelimitedConvert, PROG_CHARMAP, 0, false},
+    {_zorucore_CharN2DelimitedConvert, PROG_CHARMAP, 0, false},
+    {_zorucore_Char2DelimitedConvertDD, PROG_CHARMAP, 0, true},
+    {_zorucore_Varchar2DelimitedConvert, PROG_VARMAP, 4, false},
+    {_zorucore_VarcharN2DelimitedConvert, PROG_VARMAP, 4, false},
+    {_zorucore_Varchar2DelimitedConvertDD, PROG_VARMAP, 4, true},
 };
+
+/*
+** The byte table of a converted CHAR or VARCHAR and the limits of its
+** function's conversion (run/zorucorechar.cpp: the work area's units and
+** bytes); NULL when the column has no table, or converts into UTF-16
+** units, or its function has no work area to convert in.
+*/
+zorucoreMap *_progMapOf(const zorucoreData *pcore, progStep *pstep)
+{
+  zorucoreMap *pmap = pcore->pmap;
+  if (pmap == nullptr || pmap->boUtf16 || pcore->pconvToUtf16 == nullptr || pcore->pconvFromUtf16 == nullptr ||
+      pcore->pcWorkBuffer == nullptr || reinterpret_cast<uintptr_t>(pcore->pcWorkBuffer) % 2 != 0)
+    return nullptr;
+  int64_t ilUnits = pcore->ulWorkSize / 2;
+  if (pcore->iWorkCapacity > 0 && pcore->iWorkCapacity < ilUnits) ilUnits = pcore->iWorkCapacity;
+  pstep->ilUnitsMax = std::min<int64_t>(ilUnits, INT32_MAX);
+  pstep->ilBytesMax = std::min<int64_t>(pcore->ulWorkSize, INT32_MAX);
+  return pmap;
+}
 
 /* The IXF converters of VARCHAR and VARGRAPHIC. */
 const oconvertFunc aprogIxfVar[] = {_zorucore_Varchar2Ixf, _zorucore_VarcharN2Ixf, _zorucore_Vargraphic2Ixf,
@@ -664,6 +720,15 @@ progStep _progMakeStep(const oconvert *pconvert, int32_t i, bool *pboHoles)
         step.llText = llSep + 2 + step.ilSize;
         _progDelimit(&step);
         break;
+      case PROG_CHARMAP:
+      case PROG_VARMAP: {   /* their text is measured on each row */
+        zorucoreMap *pmap = _progMapOf(pcore, &step);
+        if (pmap == nullptr || (entry.kind == PROG_CHARMAP && defSource.iLength < 0)) return step;
+        if (entry.kind == PROG_CHARMAP) step.ilSize = defSource.iLength;
+        step.pmap = pmap;   /* the program's reference is taken once the step is kept */
+        _progDelimit(&step);
+        break;
+      }
       default:   /* VARCHAR: its text is measured on each row */
         _progDelimit(&step);
         break;
@@ -747,6 +812,8 @@ void _progSetWriters(progStep *pstep)
       else PROG_WRITERS2(_progWriteChar, 4);
       break;
     case PROG_VARCHAR:      PROG_WRITERS(_progWriteVarchar); break;
+    case PROG_CHARMAP:      PROG_WRITERS2(_progWriteMapped, false); break;
+    case PROG_VARMAP:       PROG_WRITERS2(_progWriteMapped, true); break;
     case PROG_DATETIME:
       if (ilSize == 3) PROG_WRITERS2(_progWriteDateTime, 3);
       else if (ilSize == 4) PROG_WRITERS2(_progWriteDateTime, 4);
@@ -797,6 +864,7 @@ void *zorucoreprogMake(const oconvert *pconvert)
     bool boOwn = false;
     for (int32_t i = 0; i < iCount; i++) {
       pprog->vsteps.push_back(_progMakeStep(pconvert, i, &boHoles));
+      zorucoreMapRetain(pprog->vsteps.back().pmap);
       _progSetWriters(&pprog->vsteps.back());
       if (pprog->vsteps.back().kind != PROG_CALL) boOwn = true;
     }

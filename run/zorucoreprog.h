@@ -4,8 +4,9 @@
 **   program holds one step per column, made once from the column's
 **   converter function, source definition and core data: a step that
 **   writes the usual case itself (a value present in the record, written
-**   without code-page conversion) with the parameters it took from the
-**   core data, or a call of the column's function.  Running it writes the
+**   without code-page conversion or converted through the byte table of a
+**   single-byte code page) with the parameters it took from the core data,
+**   or a call of the column's function.  Running it writes the
 **   same row as the column functions, for every row:
 **     - a step whose value is absent, null, outside the record, not a valid
 **       value, or that needs a delimiter doubled, calls the column's
@@ -27,7 +28,12 @@
 **
 **   Steps of their own: SMALLINT, INTEGER, BIGINT, DECIMAL, DOUBLE, REAL,
 **   CHAR, VARCHAR and the DEL date/time formats without day of year or
-**   12-hour clock, into DEL; the record end without code-page conversion;
+**   12-hour clock, into DEL; CHAR and VARCHAR converted through a byte
+**   table (run/zorucorechar.h) into DEL other than UTF-16 units, whose
+**   text the work area of their function holds whatever its bytes (the
+**   program holds a reference to the table; the conversion counts its
+**   replacements as the function's does); the record end without
+**   code-page conversion;
 **   SMALLINT, INTEGER, BIGINT, REAL, DOUBLE, DECIMAL, CHAR, GRAPHIC,
 **   VARCHAR, VARGRAPHIC, DATE, TIME and TIMESTAMP into IXF, and the header
 **   and end of its data records (run/ixf.h); only for rows read from table

@@ -560,12 +560,16 @@ TEST_F(CtrlTest, ConvertersOpenedPerSide)
     uint16_t usSource, usTarget;
     bool     boToUtf16, boFromUtf16;
     int      rc;
+    bool     boTable;   /* single-byte source: converted through a byte table */
   } acase[] = {
-    {1208, 1200, true, false, 0},
-    {1202, 1200, false, false, 0},
-    {13488, 819, true, true, 0},
-    {4242, 1200, false, false, ZORCTRLU_RC_CONVERTER},
-    {1202, 4242, false, false, ZORCTRLU_RC_CONVERTER},
+    {1208, 1200, true, false, 0, false},
+    {1202, 1200, false, false, 0, false},
+    {13488, 819, true, true, 0, false},
+    {819, 1208, true, true, 0, true},
+    {850, 1200, true, false, 0, true},
+    {4242, 1200, false, false, ZORCTRLU_RC_CONVERTER, false},
+    {1202, 4242, false, false, ZORCTRLU_RC_CONVERTER, false},
+    {819, 4242, true, false, ZORCTRLU_RC_CONVERTER, false},
   };
   for (auto &c : acase) {
     SCOPED_TRACE(c.usSource * 100000 + c.usTarget);
@@ -575,8 +579,10 @@ TEST_F(CtrlTest, ConvertersOpenedPerSide)
     EXPECT_EQ(rc, c.rc);
     EXPECT_EQ(core.pconvToUtf16 != nullptr, c.boToUtf16);
     EXPECT_EQ(core.pconvFromUtf16 != nullptr, c.boFromUtf16);
+    EXPECT_EQ(core.pmap != nullptr, c.boTable);
     ucnv_close(core.pconvToUtf16);
     ucnv_close(core.pconvFromUtf16);
+    zorucoreDataDestroy(&core);   /* its reference to the table */
     std::vector<std::string> vExpect;
     if (c.rc != 0) vExpect.push_back("ZORU360E ERROR WHILE OPENING CONVERTER FOR CCSID 4242\n");
     EXPECT_EQ(vMessages, vExpect);

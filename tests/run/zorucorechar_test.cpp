@@ -3,13 +3,16 @@
 **   DEL converters of characters, graphics and LOBs: the bytes as held,
 **   doubled delimiters, code-page conversion through ICU (with and without
 **   the UTF-16 ends), LOB file references and location specifiers; records
-**   whose slots or descriptors point outside them, and full buffers.
+**   whose slots or descriptors point outside them, and full buffers.  The
+**   byte table of single-byte code pages against ICU, byte by byte.
 */
 #include "run/zorucorechar.h"
 
 #include <gtest/gtest.h>
 
 #include <unicode/ucnv.h>
+
+#include <ostream>
 
 #include "run/zorucoredel.h"
 #include "tests/run/ucoretest.h"
@@ -333,4 +336,207 @@ TEST(zorucoreChars, ReplacementsAreMadeAndCounted)
     EXPECT_EQ(zorucoreReplacedCount() - llBefore, c.llReplaced) << c.pcName;
   }
   EXPECT_EQ(zorucoreCountReplaced(nullptr, nullptr), 0);
+}
+
+/* ------------------------------------------------ single-byte byte table */
+
+namespace {
+
+/* What one conversion gives: the code or the bytes, the replacements it counted, and the replacements of a
+   U+FFFD converted next from UTF-16 (0 while the U+FFFD put by the first step of the text is still owed). */
+struct mapResult {
+  int32_t     ilRc;
+  std::string strOut;
+  int64_t     llReplaced;
+  int64_t     llNext;
+  bool operator==(const mapResult &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const mapResult &r)
+{
+  os << "rc " << r.ilRc << ", replaced " << r.llReplaced << ", next " << r.llNext << ", bytes";
+  for (unsigned char uc : r.strOut) os << ' ' << std::hex << static_cast<int>(uc) << std::dec;
+  return os;
+}
+
+/* Converts the text with room for exactly ilRoom bytes (a heap block of that size). */
+mapResult mapConvert(zorucoreData *pcore, zorucoreData *pcoreNext, const std::string &strText, bool boDD,
+                     int64_t ilRoom)
+{
+  std::unique_ptr<char[]> pcOut(new char[static_cast<size_t>(std::max<int64_t>(ilRoom, 1))]);
+  const unsigned char *puc = reinterpret_cast<const unsigned char *>(strText.data());
+  int32_t ilCount = static_cast<int32_t>(strText.size());
+  int64_t llBefore = zorucoreReplacedCount();
+  mapResult r{};
+  r.ilRc = boDD ? UCORE_CONVERTDD(pcore, ilCount, puc, pcOut.get(), ilRoom)
+                : UCORE_CONVERT(pcore, ilCount, puc, pcOut.get(), ilRoom);
+  r.llReplaced = zorucoreReplacedCount() - llBefore;
+  if (r.ilRc > 0) r.strOut.assign(pcOut.get(), static_cast<size_t>(r.ilRc));
+  /* U+FFFD held high byte first, into 819: counted unless the text left one owed */
+  const unsigned char aucFffd[] = {0xFF, 0xFD};
+  char ac[8];
+  llBefore = zorucoreReplacedCount();
+  EXPECT_EQ(UCORE_CONVERT(pcoreNext, 2, aucFffd, ac, sizeof ac), 1);
+  r.llNext = zorucoreReplacedCount() - llBefore;
+  return r;
+}
+
+}  // namespace
+
+TEST(zorucoreCharsMap, SingleByteTableConvertsEveryByteAsIcu)
+{
+  const struct {
+    const char *pcSource;
+    const char *pcTarget;    /* NULL: UTF-16 units, low byte first */
+    bool        boTable;     /* a table is made */
+    bool        boReplaces;  /* some byte is replaced */
+  } apair[] = {
+    {"ibm-819", "ibm-1208", true, false},
+    {"ibm-819", nullptr, true, false},
+    {"ibm-819", "ibm-850", true, true},
+    {"ibm-850", "ibm-819", true, true},     /* box drawing: no 819 equivalent */
+    {"ibm-437", "ibm-1208", true, false},   /* up to 3 UTF-8 bytes a byte */
+    {"ibm-1252", "ibm-1208", true, false},
+    {"ibm-37", "ibm-819", true, false},     /* EBCDIC source */
+    {"ibm-1255", "ibm-819", true, true},    /* bytes 1255 leaves undefined, characters 819 lacks */
+    {"ibm-367", "ibm-819", true, true},     /* ASCII: U+FFFD for the upper half, replaced once more by 819 */
+    {"ibm-874", "ibm-1208", true, true},    /* undefined bytes become U+001A */
+    {"ibm-874", nullptr, true, true},
+    /* no table: multi-byte or stateful source or output, sequences mapped as one */
+    {"UTF-8", "ibm-819", false, false},
+    {"ibm-1386", "ibm-1208", false, false},
+    {"ibm-37", "ibm-939", false, false},
+    {"ibm-819", "ibm-1390", false, false},
+  };
+  ucoreIcu icuNext(nullptr, "ibm-819", 64);
+  ASSERT_EQ(zorucoreCountReplaced(nullptr, icuNext.pconvFrom), 0);
+
+  std::string strUp, strDown, strHigh;
+  for (int i = 0; i < 256; i++) {
+    strUp += static_cast<char>(i);
+    strDown += static_cast<char>(255 - i);
+    if (i >= 128) strHigh += static_cast<char>(i);
+  }
+  for (const auto &pair : apair) {
+    SCOPED_TRACE(std::string(pair.pcSource) + " -> " + (pair.pcTarget != nullptr ? pair.pcTarget : "UTF-16"));
+    ucoreIcu icu(pair.pcSource, pair.pcTarget, 4 * 512);
+    ASSERT_EQ(zorucoreCountReplaced(icu.pconvTo, icu.pconvFrom), 0);
+    zorucoreMap *pmap = zorucoreMapMake(icu.pconvTo, icu.pconvFrom);
+    ASSERT_EQ(pmap != nullptr, pair.boTable);
+    if (pmap == nullptr) continue;
+
+    ucoreCores cores;
+    zorucoreData *pcoreMap = cores.make(0);
+    zorucoreData *pcoreIcu = cores.make(0);
+    zorucoreData *pcoreNext = cores.make(0);
+    icu.attach(pcoreMap);
+    icu.attach(pcoreIcu);
+    icuNext.attach(pcoreNext);
+    pcoreMap->pmap = pmap;   /* the core's reference, given back when the cores go */
+
+    std::vector<std::string> vstrText = {strUp, strDown, strHigh, std::string()};
+    for (int i = 0; i < 256; i++) vstrText.push_back(std::string(1, static_cast<char>(i)));
+    int iReplacedBytes = 0;
+    /* work areas: the usual one, and units for exactly 256 and 128 bytes (an output longer than the area fails) */
+    for (uint32_t ulWork : {4u * 512u, 512u, 256u}) {
+      for (zorucoreData *pcore : {pcoreMap, pcoreIcu}) {
+        pcore->ulWorkSize = ulWork;
+        pcore->iWorkCapacity = static_cast<int32_t>(ulWork / 2);
+      }
+      for (const std::string &strText : vstrText) {
+        for (char cDelim : {'"', '\x1A', '\xC3'}) {
+          pcoreMap->cDelim = pcoreIcu->cDelim = cDelim;
+          for (bool boDD : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "work " << ulWork << ", text of " << strText.size() << " from "
+                                              << (strText.empty() ? -1 : static_cast<unsigned char>(strText[0]))
+                                              << ", delimiter " << static_cast<int>(cDelim) << (boDD ? ", DD" : ""));
+            /* plenty of room, the exact room, one byte less */
+            mapResult rIcu = mapConvert(pcoreIcu, pcoreNext, strText, boDD, 4096);
+            EXPECT_EQ(mapConvert(pcoreMap, pcoreNext, strText, boDD, 4096), rIcu);
+            if (strText.size() == 1 && rIcu.llReplaced > 0 && !boDD && cDelim == '"' && ulWork == 2048)
+              iReplacedBytes++;
+            if (rIcu.ilRc < 0) continue;
+            int64_t ilExact = rIcu.ilRc;
+            EXPECT_EQ(mapConvert(pcoreMap, pcoreNext, strText, boDD, ilExact),
+                      mapConvert(pcoreIcu, pcoreNext, strText, boDD, ilExact));
+            if (ilExact == 0) continue;
+            mapResult rShortIcu = mapConvert(pcoreIcu, pcoreNext, strText, boDD, ilExact - 1);
+            EXPECT_EQ(rShortIcu.ilRc, -2);
+            EXPECT_EQ(mapConvert(pcoreMap, pcoreNext, strText, boDD, ilExact - 1), rShortIcu);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(iReplacedBytes > 0, pair.boReplaces);
+  }
+}
+
+TEST(zorucoreCharsMap, TableIsSharedByClonesAndFreedWithTheLast)
+{
+  ucoreIcu icu("ibm-850", "ibm-1208", 64);
+  ASSERT_EQ(zorucoreCountReplaced(icu.pconvTo, icu.pconvFrom), 0);
+  zorucoreData *pcore = zorucoreDataCreate();
+  icu.attach(pcore);
+  pcore->pmap = zorucoreMapMake(icu.pconvTo, icu.pconvFrom);
+  ASSERT_NE(pcore->pmap, nullptr);
+  zorucoreMap *pmap = pcore->pmap;
+  zorucoreData *pcopy = zorucoreDataClone(pcore);
+  ASSERT_NE(pcopy, nullptr);
+  EXPECT_EQ(pcopy->pmap, pmap);
+  EXPECT_EQ(pmap->iRefs.load(), 2);
+  zorucoreDataDestroy(pcore);
+  std::free(pcore);
+  EXPECT_EQ(pmap->iRefs.load(), 1);
+  /* the copy still converts through it: 850's 0x82 is e acute */
+  const unsigned char auc[] = {'a', 0x82};
+  char ac[8];
+  ASSERT_EQ(UCORE_CONVERT(pcopy, 2, auc, ac, sizeof ac), 3);
+  EXPECT_EQ(std::string(ac, 3), "a\xC3\xA9");
+  zorucoreDataDestroy(pcopy);   /* the last reference: the leak check sees it freed */
+  EXPECT_EQ(pcopy->pmap, nullptr);
+  std::free(pcopy);
+}
+
+TEST(zorucoreCharsMap, ColumnConvertersGiveTheSameRowsWithTheTable)
+{
+  ucoreIcu icu("ibm-850", "ibm-819", 4 * 512);
+  ASSERT_EQ(zorucoreCountReplaced(icu.pconvTo, icu.pconvFrom), 0);
+  std::string strAll;
+  for (int i = 0; i < 256; i++) strAll += static_cast<char>(i);
+  ucoreBytes chr;
+  chr.put(0, strAll).put(256, {0});
+  const struct {
+    const char *pcName;
+    uint16_t    usSource;
+    int32_t     iLength;
+    int16_t     sFixed;
+    ucoreBytes  data;
+  } acase[] = {
+    {"CHAR", 0x0807, 256, 257, chr},
+    {"VARCHAR", 0x0008, 300, 5, varData(strAll)},
+    {"LONG VARCHAR", 0x0809, 0, 5, longData(strAll)},
+    {"CLOB", 0x0011, 0, 5, lobData(strAll)},
+  };
+  for (const auto &c : acase) {
+    for (uint16_t usDD : {0x0200, 0x0300}) {
+      uint16_t usTarget = static_cast<uint16_t>(0xB000 | usDD | (c.usSource & 0xFF));
+      std::string astrText[2];
+      int64_t allReplaced[2];
+      for (int iTable = 0; iTable < 2; iTable++) {
+        ucoreCores cores;
+        zorucoreData *pcore = cores.make(SEP | DELIM);
+        icu.attach(pcore);
+        if (iTable == 1) pcore->pmap = zorucoreMapMake(icu.pconvTo, icu.pconvFrom);
+        int iRc = -1;
+        int64_t llBefore = zorucoreReplacedCount();
+        astrText[iTable] = ucoreOne(cores, {c.usSource, usTarget, c.iLength, 0, pcore}, ucoreRecord(c.sFixed, c.data),
+                                    &iRc);
+        allReplaced[iTable] = zorucoreReplacedCount() - llBefore;
+        EXPECT_EQ(iRc, 0) << c.pcName;
+      }
+      EXPECT_EQ(astrText[1], astrText[0]) << c.pcName << " " << std::hex << usTarget;
+      EXPECT_EQ(allReplaced[1], allReplaced[0]) << c.pcName << " " << std::hex << usTarget;
+      EXPECT_GT(allReplaced[0], 0) << c.pcName;
+    }
+  }
 }

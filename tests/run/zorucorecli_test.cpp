@@ -5,6 +5,7 @@
 **   references), conversion through ICU with cuts between characters, and
 **   dates, times and timestamps from their CLI text in every format, giving
 **   the same text as the converters of values read from table spaces.
+**   Single-byte text through the byte table, against ICU.
 */
 #include "run/zorucorecli.h"
 
@@ -13,7 +14,9 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <ostream>
 
+#include "run/zorucorechar.h"
 #include "run/zorucoredel.h"
 #include "tests/run/ucoretest.h"
 
@@ -335,4 +338,86 @@ TEST(zorucoreCli, NullAndUnreadableDates)
   /* no room: nothing past the buffer */
   ucoreOne(cores, {0xD80A, 0xB03B, 10, 0, pcore}, ucoreRecord(40, cliText("2024-02-29")), &iRc, 8);
   EXPECT_EQ(iRc, ZORUCORE_RC_NOROOM);
+}
+
+namespace {
+
+/* A row of one CLI value converted: its code, its text and the replacements counted. */
+struct cliConverted {
+  int         iRc;
+  std::string strText;
+  int64_t     llReplaced;
+  bool operator==(const cliConverted &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const cliConverted &c)
+{
+  return os << "rc " << c.iRc << ", replaced " << c.llReplaced << ", " << c.strText.size() << " bytes";
+}
+
+cliConverted cliConvert(zorucoreData *pcore, uint16_t usSource, uint16_t usTarget, const std::string &strValue,
+                        size_t ulCapacity)
+{
+  ucoreCores cores;
+  cliConverted c{};
+  int64_t llBefore = zorucoreReplacedCount();
+  ucoreBytes data = cliVar(strValue, static_cast<int32_t>(strValue.size()), 40000);
+  c.strText = ucoreOne(cores, {usSource, usTarget, 40000, 0, pcore},
+                       ucoreRecord(static_cast<int16_t>(std::min<size_t>(data.v.size(), 64)), data), &c.iRc,
+                       ulCapacity);
+  c.llReplaced = zorucoreReplacedCount() - llBefore;
+  return c;
+}
+
+}  // namespace
+
+TEST(zorucoreCli, SingleByteTableConvertsAsIcu)
+{
+  const struct {
+    const char *pcSource, *pcTarget;   /* target NULL: UTF-16 units */
+  } apair[] = {
+    {"ibm-850", "ibm-819"}, {"ibm-367", "ibm-819"}, {"ibm-874", "ibm-1208"}, {"ibm-437", "ibm-1208"},
+    {"ibm-819", nullptr},
+  };
+  std::string strAll, strLong;
+  for (int i = 0; i < 256; i++) strAll += static_cast<char>(i);
+  for (int i = 0; i < 40000; i++) strLong += static_cast<char>(0x80 + i % 128);   /* cut at 32700 in, or out */
+  for (const auto &pair : apair) {
+    SCOPED_TRACE(std::string(pair.pcSource) + " -> " + (pair.pcTarget != nullptr ? pair.pcTarget : "UTF-16"));
+    cliIcu icu(pair.pcSource, pair.pcTarget, 4 * 40000);
+    ASSERT_EQ(zorucoreCountReplaced(icu.pconvTo, icu.pconvFrom), 0);
+    ucoreCores cores;
+    zorucoreData *pcoreMap = cores.make(DELIM);
+    zorucoreData *pcoreIcu = cores.make(DELIM);
+    icu.attach(pcoreMap);
+    icu.attach(pcoreIcu);
+    pcoreMap->pmap = zorucoreMapMake(icu.pconvTo, icu.pconvFrom);
+    ASSERT_NE(pcoreMap->pmap, nullptr);
+    /* VARCHAR and CLOB (at most 32700 bytes in and out), delimiters doubled or not; a CLOB counts the
+       replacements of a text as a VARCHAR does, each character once */
+    int64_t llVarcharReplaced = -1;
+    for (uint16_t usSource : {0xD008, 0xD011}) {
+      for (uint16_t usDD : {0x0000, 0x0100}) {
+        uint16_t usTarget = static_cast<uint16_t>(0xB200 | usDD | (usSource & 0xFF));
+        for (const std::string *pstrValue : {&strAll, &strLong}) {
+          const std::string &strValue = *pstrValue;
+          SCOPED_TRACE(::testing::Message() << std::hex << usSource << " -> " << usTarget << std::dec << ", "
+                                            << strValue.size() << " bytes");
+          cliConverted cIcu = cliConvert(pcoreIcu, usSource, usTarget, strValue, 200000);
+          EXPECT_EQ(cliConvert(pcoreMap, usSource, usTarget, strValue, 200000), cIcu);
+          if (pstrValue == &strAll && usSource == 0xD008) llVarcharReplaced = cIcu.llReplaced;
+          if (pstrValue == &strAll && usSource == 0xD011) {
+            EXPECT_EQ(cIcu.llReplaced, llVarcharReplaced);
+          }
+          if (cIcu.iRc != 0) continue;
+          /* the exact room, and one byte less */
+          EXPECT_EQ(cliConvert(pcoreMap, usSource, usTarget, strValue, cIcu.strText.size()),
+                    cliConvert(pcoreIcu, usSource, usTarget, strValue, cIcu.strText.size()));
+          cliConverted cShortIcu = cliConvert(pcoreIcu, usSource, usTarget, strValue, cIcu.strText.size() - 1);
+          EXPECT_EQ(cShortIcu.iRc, ZORUCORE_RC_NOROOM);
+          EXPECT_EQ(cliConvert(pcoreMap, usSource, usTarget, strValue, cIcu.strText.size() - 1), cShortIcu);
+        }
+      }
+    }
+  }
 }

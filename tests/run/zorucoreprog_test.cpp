@@ -7,11 +7,15 @@
 **   leave the rows in the same state, for random records that hold valid
 **   values, nulls, columns beyond the fixed part, corrupt packed values,
 **   delimiters inside values, slots outside the record, cut records and
-**   output buffers of every size.  Which converters get a program.
+**   output buffers of every size; characters converted through the byte
+**   table of a single-byte code page, with the same replacements counted.
+**   Which converters get a program.
 */
 #include "run/zorucoreprog.h"
 
 #include <gtest/gtest.h>
+
+#include <unicode/ucnv.h>
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +26,7 @@
 
 #include "model/oconvert.h"
 #include "run/zorucore.h"
+#include "run/zorucorechar.h"
 #include "run/zorucoredel.h"
 #include "tests/run/ucoretest.h"
 
@@ -204,10 +209,11 @@ std::vector<unsigned char> randomRecord(const std::vector<progCol> &vcol, progRa
   return vRecord;
 }
 
-/* What one conversion left: code, bytes to the cursor, current columns, IXF record start. */
+/* What one conversion left: code, bytes to the cursor, current columns, IXF record start, replacements counted. */
 struct progOutcome {
   int         iRc = 0;
   std::string strText;
+  int64_t     llReplaced = 0;
   int32_t     iSource = 0, iTarget = 0;
   std::vector<int64_t> vllData;   /* each target column's data position, from the buffer start */
   bool operator==(const progOutcome &) const = default;
@@ -247,7 +253,9 @@ public:
     void *pProgram = pconvert->pProgram;
     if (!boProgram) pconvert->pProgram = nullptr;
     progOutcome outcome;
+    int64_t llBefore = zorucoreReplacedCount();
     outcome.iRc = oconvertConvert(pconvert);
+    outcome.llReplaced = zorucoreReplacedCount() - llBefore;
     pconvert->pProgram = pProgram;
     outcome.strText.assign(prowTarget->pcStart, static_cast<size_t>(prowTarget->pcCursor - prowTarget->pcStart));
     outcome.iSource = prowSource->iCurrent;
@@ -555,4 +563,101 @@ TEST(zorucoreprog, AReplacedColumnFunctionIsCalledInsteadOfTheStep)
   };
   EXPECT_EQ(conv.convert(vRecord, 64, '#', true).strText, "*\n");
   conv.pconvert->pfunc[0] = funcSaved;
+}
+
+namespace {
+
+/* The ICU converters of a single-byte code page and an output code page, counting, and their byte table. */
+struct progIcu {
+  UConverter *pconvTo = nullptr;
+  UConverter *pconvFrom = nullptr;
+  zorucoreMap *pmap = nullptr;
+  std::vector<std::unique_ptr<char[]>> vpcWork;
+  progIcu(const char *pcTo, const char *pcFrom)
+  {
+    UErrorCode err = U_ZERO_ERROR;
+    pconvTo = ucnv_open(pcTo, &err);
+    pconvFrom = ucnv_open(pcFrom, &err);
+    EXPECT_TRUE(U_SUCCESS(err)) << u_errorName(err);
+    EXPECT_EQ(zorucoreCountReplaced(pconvTo, pconvFrom), 0);
+    pmap = zorucoreMapMake(pconvTo, pconvFrom);
+    EXPECT_NE(pmap, nullptr);
+  }
+  ~progIcu()
+  {
+    zorucoreMapRelease(pmap);
+    ucnv_close(pconvTo);
+    ucnv_close(pconvFrom);
+  }
+  /* a core converting through the table, with a work area of ulWork bytes (units for half as many) */
+  zorucoreData *core(ucoreCores &cores, uint32_t ulFlags, uint32_t ulWork = 4 * 64, char cDelim = '"')
+  {
+    zorucoreData *pcore = cores.make(ulFlags, ",", cDelim);
+    vpcWork.emplace_back(new char[ulWork]);
+    pcore->pconvToUtf16 = pconvTo;
+    pcore->pconvFromUtf16 = pconvFrom;
+    pcore->pcWorkBuffer = vpcWork.back().get();
+    pcore->ulWorkSize = ulWork;
+    pcore->iWorkCapacity = static_cast<int32_t>(ulWork / 2);
+    pcore->pmap = pmap;
+    zorucoreMapRetain(pmap);   /* the core's own reference */
+    return pcore;
+  }
+};
+
+}  // namespace
+
+TEST(zorucoreprog, CharactersConvertedThroughTheByteTableAreTheColumnFunctionsRows)
+{
+  progIcu icu850("ibm-850", "ibm-819");    /* one byte a byte, box drawing replaced */
+  progIcu icu819("ibm-819", "ibm-1208");   /* one or two bytes a byte */
+  progIcu icu437("ibm-437", "ibm-1208");   /* up to three */
+  ucoreCores cores;
+  const std::vector<progCol> vcol = {
+      {0x0007, 0xB307, 6, icu850.core(cores, DELIM)},
+      {0x0008, 0xB308, 12, icu850.core(cores, SEP | DELIM)},
+      {0x0807, 0xB207, 3, icu819.core(cores, SEP | DELIM)},
+      {0x0808, 0xB208, 15, icu819.core(cores, SEP | DELIM)},
+      {0x0807, 0xB307, 20, icu437.core(cores, SEP | DELIM, 4 * 64, '\'')},
+      {0x0008, 0xB308, 30, icu437.core(cores, SEP | DELIM)},
+      {0x0007, 0xB207, 9, icu437.core(cores, SEP)},
+      /* a work area too small for the longest text of some values: those go to the function, which fails them */
+      {0x0807, 0xB307, 16, icu437.core(cores, SEP | DELIM, 40)},
+      {0x0808, 0xB308, 20, icu819.core(cores, SEP | DELIM, 30)},
+      {0x0001, 0xB001, 2, cores.make(SEP)},
+      {0x004E, 0xB000, 0, cores.end("\n")},
+  };
+  expectSameRows("converted characters", vcol, 4000, 7);
+
+  /* the converted column has a step of its own: a program for it alone */
+  progConverter mapped({{0x0007, 0xB207, 4, icu819.core(cores, DELIM)}});
+  ASSERT_NE(mapped.pconvert, nullptr);
+  EXPECT_NE(mapped.pconvert->pProgram, nullptr);
+}
+
+TEST(zorucoreprog, ConvertedCharactersAtTheEdgesOfTheirRoomAndWorkArea)
+{
+  /* 0xB3 is U+2502 in 437, three UTF-8 bytes, and in 850 one 819 byte, replaced; a value of delimiters is twice
+     as long doubled: the limits of the work area's units and bytes, and of the room, each one in its turn */
+  progIcu icu437("ibm-437", "ibm-1208");
+  progIcu icu850("ibm-850", "ibm-819");
+  ucoreBytes data;
+  data.put(0, std::string(8, '\xB3')).put(8, std::string(8, '"')).le16(16, 20).le16(18, 6).put(20, "\xB3\"\xB3\"\xB3\"");
+  std::vector<unsigned char> vRecord = ucoreRecord(20, data);
+  for (progIcu *picu : {&icu437, &icu850}) {
+    for (uint32_t ulWork : {8u, 12u, 14u, 16u, 20u, 22u, 24u, 32u, 48u, 64u}) {
+      ucoreCores cores;
+      progConverter conv({{0x0007, 0xB307, 8, picu->core(cores, DELIM, ulWork)},
+                          {0x0007, 0xB307, 8, picu->core(cores, SEP | DELIM, ulWork)},
+                          {0x0008, 0xB308, 10, picu->core(cores, SEP | DELIM, ulWork)},
+                          {0x004E, 0xB000, 0, cores.end("\n")}});
+      ASSERT_NE(conv.pconvert->pProgram, nullptr);
+      for (size_t ulCapacity = 0; ulCapacity < 128; ulCapacity++) {
+        progOutcome want = conv.convert(vRecord, ulCapacity, '#', false);
+        EXPECT_EQ(conv.convert(vRecord, ulCapacity, '#', true), want)
+            << (picu == &icu437 ? "437" : "850") << ", work " << ulWork << ", capacity " << ulCapacity << ": \""
+            << shown(want.strText) << "\"";
+      }
+    }
+  }
 }
