@@ -100,6 +100,14 @@ int zorucoreCountReplaced(UConverter *pconvToUtf16, UConverter *pconvFromUtf16)
 
 int64_t zorucoreReplacedCount(void) { return gllUcoreReplaced; }
 
+zorucoreReplacedState zorucoreReplacedMark(void) { return {gllUcoreReplaced, gllUcorePending}; }
+
+void zorucoreReplacedBack(zorucoreReplacedState state)
+{
+  gllUcoreReplaced = state.llReplaced;
+  gllUcorePending = state.llPending;
+}
+
 /* The UTF-16 work area of the core data and its capacity in units; NULL when unusable. */
 static UChar *_ucoreWorkUnits(const zorucoreData *pcore, int32_t *pilUnits)
 {

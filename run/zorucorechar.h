@@ -78,6 +78,20 @@ int zorucoreCountReplaced(UConverter *pconvToUtf16, UConverter *pconvFromUtf16);
 int64_t zorucoreReplacedCount(void);
 
 /*
+** zorucoreReplacedMark, zorucoreReplacedBack
+**   The calling thread's replacement counts (the count and the U+FFFD the
+**   step to UTF-16 left for the step from UTF-16), and their return to a
+**   mark taken earlier: a conversion tried and thrown away (a text cut to
+**   fit, converted again shorter) counts nothing.
+*/
+struct zorucoreReplacedState {
+  int64_t llReplaced;
+  int64_t llPending;
+};
+zorucoreReplacedState zorucoreReplacedMark(void);
+void zorucoreReplacedBack(zorucoreReplacedState state);
+
+/*
 ** zorucoreMap
 **   A conversion from a single-byte code page taken byte by byte: for each
 **   of the 256 source bytes, the output it becomes and what the counting

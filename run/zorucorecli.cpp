@@ -198,6 +198,8 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
   int32_t ilLimit = ilRoom < ZORUCORE_LOB_INLINE_MAX ? static_cast<int32_t>(ilRoom < 0 ? 0 : ilRoom)
                                                     : ZORUCORE_LOB_INLINE_MAX;
   int32_t ilNeed = 0;
+  /* the replacements of the conversions tried are not counted: only those of the text written */
+  const zorucoreReplacedState mark = zorucoreReplacedMark();
   int32_t ilLength = _ucoreCliFrom(pcore, pu, ilUnits, pcOut, ilLimit, &ilNeed);
   if (ilLength != -2) return ilLength;
   /* no room for the text, or for the 32700 bytes it is cut to */
@@ -207,10 +209,12 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
   int32_t ilTooLong = ilUnits;
   while (ilTooLong - ilFits > 1) {
     int32_t ilMid = ilFits + (ilTooLong - ilFits) / 2;
+    zorucoreReplacedBack(mark);
     bool boFits = !U16_IS_LEAD(pu[ilMid - 1]) && _ucoreCliFrom(pcore, pu, ilMid, pcOut, ilLimit) >= 0;
     if (boFits) ilFits = ilMid;
     else ilTooLong = ilMid;
   }
+  zorucoreReplacedBack(mark);
   return _ucoreCliFrom(pcore, pu, ilFits, pcOut, ilLimit);
 }
 

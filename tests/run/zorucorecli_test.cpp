@@ -253,6 +253,33 @@ TEST(zorucoreCli, LongClobConversionIsCutBetweenCharacters)
     {"UTF-8 -> UTF-16, pair at the limit left out", 0xD011, 0xB211, 40000,
      cliVar(strPairs, static_cast<int32_t>(strPairs.size())), DELIM, "\"" + strUnits + "\""},
   }, &icu16);
+  /* UTF-8 -> a mixed EBCDIC code page (Greek in double-byte, shifted): the output grows past 32700 bytes and
+     is cut; each character it has no room for is replaced (SO, 0xFEFE, SI) and counted once, and only
+     those the text kept: the conversions tried while looking for the cut count nothing */
+  {
+    cliIcu icuMixed("UTF-8", "ibm-1390", 4 * 32700);
+    std::string strMixed;
+    while (strMixed.size() < 40000) {
+      for (int i = 0; i < 49; i++) strMixed += "\xCE\xB1" "a";
+      strMixed += "\xF0\x9F\x98\x80" "a";   /* outside the code page */
+    }
+    ASSERT_EQ(zorucoreCountReplaced(icuMixed.pconvTo, icuMixed.pconvFrom), 0);
+    ucoreCores coresMixed;
+    zorucoreData *pcoreMixed = coresMixed.make(DELIM);
+    icuMixed.attach(pcoreMixed);
+    int iRcMixed = 0;
+    int64_t llBefore = zorucoreReplacedCount();
+    std::string strOut = ucoreOne(coresMixed, {0xD811, 0xB211, 40000, 0, pcoreMixed},
+                                  ucoreRecord(24, cliVar(strMixed, 40000)), &iRcMixed, 200000);
+    int64_t llCounted = zorucoreReplacedCount() - llBefore;
+    ASSERT_EQ(iRcMixed, 0);
+    /* the delimiters, 32700 bytes (the cut falls between characters) and the record end */
+    EXPECT_EQ(strOut.size(), 32703u);
+    int64_t llKept = 0;
+    for (size_t i = strOut.find("\xFE\xFE"); i != std::string::npos; i = strOut.find("\xFE\xFE", i + 2)) llKept++;
+    EXPECT_GT(llKept, 0);
+    EXPECT_EQ(llCounted, llKept);
+  }
   /* no room for a text that would fit the limit */
   ucoreCores cores;
   zorucoreData *pcore = cores.make(DELIM);
