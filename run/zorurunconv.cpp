@@ -470,7 +470,7 @@ int zorurunconvWorkers(void)
 {
   cpu_set_t set;
   int iCpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(iCpus - 1, 1, ZORURUNCONV_MAX_WORKERS);
+  return std::clamp(iCpus - 1, iCpus >= 2 ? 2 : 1, ZORURUNCONV_MAX_WORKERS);
 }
 
 int zorurunconvRun(oconvert *pconvert, int32_t ilRecordMax, int32_t ilRowMax, int64_t llBuffer, ovfgroup *pgroup,

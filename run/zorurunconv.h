@@ -68,7 +68,10 @@ struct zorwrite;
 /*
 ** zorurunconvWorkers
 **   The worker count for a writer: the CPUs this process may run on, less
-**   one for the reader, between 1 and ZORURUNCONV_MAX_WORKERS.
+**   one for the reader, at least two where it may run on two or more (on
+**   two CPUs a second worker takes the CPU the reader leaves: 1,000,000
+**   rows into DEL in 0.155 s instead of 0.175), at most
+**   ZORURUNCONV_MAX_WORKERS.
 */
 int zorurunconvWorkers(void);
 

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -418,4 +419,29 @@ TEST(zorurunconvWriterChild, EndsWithThePoolsFailureNotTheFlushs)
   std::free(pwriter->appair[0]);
   pwriter->iPairCount = 0;
   _zorurunDestroyWriterList(pwriter);
+}
+
+/* The workers of a writer by the CPUs it may run on: one less than them for the reader, but two on
+   two CPUs (the second takes what the reader leaves), never none, at most four. */
+TEST(zorurunconvPool, WorkersFollowTheCpusTheWriterMayRunOn)
+{
+  cpu_set_t setAll;
+  ASSERT_EQ(sched_getaffinity(0, sizeof setAll, &setAll), 0);
+  std::vector<int> vCpus;
+  for (int i = 0; i < CPU_SETSIZE && vCpus.size() < 8; i++)
+    if (CPU_ISSET(i, &setAll)) vCpus.push_back(i);
+  const struct {
+    size_t ulCpus;
+    int iWorkers;
+  } aCases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {8, 4}};
+  for (const auto &c : aCases) {
+    if (c.ulCpus > vCpus.size()) continue;
+    SCOPED_TRACE(::testing::Message() << c.ulCpus << " CPUs");
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (size_t i = 0; i < c.ulCpus; i++) CPU_SET(vCpus[i], &set);
+    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    EXPECT_EQ(zorurunconvWorkers(), c.iWorkers);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof setAll, &setAll), 0);
 }
