@@ -393,7 +393,11 @@ int _mainFileRequest(argsOptions *pargs)
     iErrno = errno;
   }
 
-  if (gpstreamMain == nullptr) {
+  if (gpstreamMain == nullptr && osignalCaught() != 0) {
+    /* a signal asking the run to stop cut the read short (standard input waits for its writer):
+       ZORU495E tells it, not a control file that cannot be read */
+    iRc = osignalReason();
+  } else if (gpstreamMain == nullptr) {
     /* the built-in text names neither the file nor the reason: the next line does */
     omsgsFMTEDO(ZORU001E);
     omsgsFMTEDO(ZORU002I, boStdin ? "(standard input)" : pargs->acFile,

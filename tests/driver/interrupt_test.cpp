@@ -11,10 +11,16 @@
 **       only;
 **     - SIGKILL of the main process alone: its processes and objects go, the
 **       quiesce stays (but for a race the reader may win), and the next
-**       ordinary run of the same unload succeeds and releases it.
+**       ordinary run of the same unload succeeds and releases it;
+**     - a signal while the control file is read from standard input (its
+**       writer silent): the same end, not a control file that cannot be
+**       read.
 **   One instance serves every case, one run after the other.
 */
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -153,6 +159,54 @@ TEST_F(Interrupt, SigkillOfMainThenTheNextRunSucceedsAndReleasesTheQuiesce)
   EXPECT_NE(strSysprint.find("ZORU412I"), std::string::npos) << strSysprint;
   EXPECT_EQ(stoprun::QuiesceRows(*gpinst), 0);
   EXPECT_GT(zavtestReadFile(gpinst->dir.path + "/run/again.del").size(), 0u);
+}
+
+/*
+** `-f stdin` waits for its writer: a signal then ends the run as any other
+** (ZORU495E, 128 + the signal), and says nothing of a control file that
+** cannot be read (before, ZORU001E and ZORU002I "Interrupted system call").
+*/
+TEST_F(Interrupt, ASignalWhileTheControlFileIsReadFromStandardInput)
+{
+  const std::string strFifo = gpinst->dir.path + "/run/stdin.fifo";
+  unlink(strFifo.c_str());
+  ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+  int iFdWriter = open(strFifo.c_str(), O_RDWR);   /* a writer that writes nothing and does not go */
+  ASSERT_GE(iFdWriter, 0);
+  zavprocSpec spec;
+  spec.strPath = ZAV_BINARY_DIR "/driver/db2zav";
+  spec.vArgv = {"db2zav", "-f", "stdin"};
+  spec.mEnv = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}, {"TOPZAV", gpinst->dir.path + "/topzav"},
+               {"ZAVDB2_INSTHOME", gpinst->dir.path + "/home"}, {"DB2INSTANCE", "zavinst"},
+               {"ASAN_OPTIONS", "detect_leaks=0"}};
+  spec.strCwd = gpinst->dir.path + "/run";
+  spec.strInputFile = strFifo;
+  spec.strOutFile = gpinst->dir.path + "/run/stdin.sysprint";
+  pid_t pid = zavprocSpawn(spec);
+  ASSERT_GT(pid, 0);
+  /* up once it catches SIGTERM and sleeps in the read of its standard input */
+  const std::string strProc = "/proc/" + std::to_string(pid);
+  bool boUp = false;
+  for (int i = 0; i < 6000 && !boUp; i++) {
+    std::string strStatus = procinst::ProcText(strProc + "/status");
+    size_t ulAt = strStatus.find("SigCgt:");
+    unsigned long long ullCaught = ulAt != std::string::npos ? std::strtoull(strStatus.c_str() + ulAt + 7, nullptr, 16) : 0;
+    boUp = (ullCaught & (1ull << (SIGTERM - 1))) != 0 &&
+           procinst::ProcText(strProc + "/wchan").find("pipe_read") != std::string::npos;
+    if (!boUp) usleep(10000);
+  }
+  ASSERT_TRUE(boUp) << "db2zav was not seen reading its standard input";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int iStatus = -1;
+  bool boEnded = zavprocWaitOrKill(pid, 30000, &iStatus);
+  close(iFdWriter);
+  std::string strOut = zavtestReadText(spec.strOutFile);
+  ASSERT_TRUE(boEnded) << strOut;
+  ASSERT_TRUE(WIFEXITED(iStatus)) << strOut;
+  EXPECT_EQ(WEXITSTATUS(iStatus), 128 + SIGTERM) << strOut;
+  _expectInterrupted(strOut, SIGTERM, "SIGTERM");
+  EXPECT_EQ(strOut.find("ZORU001E"), std::string::npos) << strOut;
+  EXPECT_EQ(strOut.find("ZORU002I"), std::string::npos) << strOut;
 }
 
 }  // namespace
