@@ -29,6 +29,11 @@
 #include "model/orow.h"
 
 zornodeJumpContext gjumpContext = {nullptr, 0};
+
+/* Evaluations zornodeEvalBool abandoned (ZORU365W); one evaluation at a time per process, as the jump context. */
+static int64_t gllEvalAbandoned = 0;
+
+int64_t zornodeEvalAbandoned(void) { return gllEvalAbandoned; }
 odict *gpdictNodeProc = nullptr;
 
 /* What zornodeEvalJump throws; caught only by zornodeEvalBool and zornodeEvalEval. */
@@ -165,6 +170,7 @@ void zornodeEvalSetRecord(zornodeEvalContext *pctx, const char *pcRecord, int32_
 int zornodeEvalBool(zornodeEvalContext *pctx, zornode *pnode)
 {
   if (pctx == nullptr || pnode == nullptr) {
+    gllEvalAbandoned++;
     omsgsFMTEDO(ZORU365W, static_cast<unsigned>(ORC_INVALID));
     return 0;
   }
@@ -178,6 +184,7 @@ int zornodeEvalBool(zornodeEvalContext *pctx, zornode *pnode)
     gjumpContext.pctxActive = pctxOuter;
     gjumpContext.iReason = abort.iReason;
     _evalReclaim(pctx);
+    gllEvalAbandoned++;
     omsgsFMTEDO(ZORU365W, static_cast<unsigned>(abort.iReason));
     return 0;
   }

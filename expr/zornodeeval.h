@@ -274,6 +274,15 @@ void zornodeEvalSetRecord(zornodeEvalContext *pctx, const char *pcRecord, int32_
 int zornodeEvalBool(zornodeEvalContext *pctx, zornode *pnode);
 
 /*
+** zornodeEvalAbandoned
+**   The evaluations zornodeEvalBool abandoned in this process so far, each
+**   reported with ZORU365W: the rows a reader left out for want of an
+**   answer.  A forked child starts from its parent's count: the caller
+**   takes the difference around the evaluations it counts.
+*/
+int64_t zornodeEvalAbandoned(void);
+
+/*
 ** zornodeEvalEval
 **   Runs the root's procedure; stores 0 through piResult when the result's
 **   null indicator is -1, else leaves it.  pUnused is ignored.  The result

@@ -86,11 +86,19 @@ void _unloadTableName(zortask *ptask, char *pc, size_t ulSize)
   std::snprintf(pc, ulSize, "%s", str.c_str());
 }
 
-/* Adds the damaged records a record loop skipped to its reader's shared count. */
-void _unloadCountDamaged(zorurunReader *preader, int64_t llDamaged)
+/*
+** Adds the damaged records a record loop skipped, and the rows it left out
+** because the WHERE could not be evaluated on them (the evaluations
+** abandoned in this process since llAbandonedBefore), to its reader's
+** shared counts.
+*/
+void _unloadCountSkipped(zorurunReader *preader, int64_t llDamaged, int64_t llAbandonedBefore)
 {
   if (llDamaged > 0 && preader->pllDamaged != nullptr)
     __atomic_fetch_add(preader->pllDamaged, llDamaged, __ATOMIC_RELAXED);
+  int64_t llLeftOut = zornodeEvalAbandoned() - llAbandonedBefore;
+  if (llLeftOut > 0 && preader->pllLeftOut != nullptr)
+    __atomic_fetch_add(preader->pllLeftOut, llLeftOut, __ATOMIC_RELAXED);
 }
 
 /* The table's pages end (or cannot be had) after llFound of its llPages. */
@@ -445,6 +453,7 @@ int _unloadGetEnregsSeqSMS(zorurunReader *preader, ficdata *pficdata, ficsmsConf
   part *ppart = preader->punload->ppart;
   const ficdataTableDesc *pdesc = static_cast<const ficdataTableDesc *>(ppart->pTableDesc);
   std::vector<ficdataPair> vpairs = _unloadPairs(preader);
+  const int64_t llAbandoned = zornodeEvalAbandoned();
   unloadLong lng;
   int iRc = _unloadStartLong(&lng, pficdata, _unloadLongRecord(ppart), ilObid, piFdLF, piFdLOB, false);
   int32_t ilSize = ficdataSizeEnreg(pdesc);
@@ -476,7 +485,7 @@ int _unloadGetEnregsSeqSMS(zorurunReader *preader, ficdata *pficdata, ficsmsConf
   if (iRc == 0 && _unloadPagesFlush(&pages) == 0 && _unloadAnyLive(vpairs)) iRc = 1;
   ficparDestroy(pages.ppar);
   if (pficdata->ilReadCode != 0) iRc = 1;
-  _unloadCountDamaged(preader, pficdata->llDamaged);
+  _unloadCountSkipped(preader, pficdata->llDamaged, llAbandoned);
   _unloadSyncPairs(preader, vpairs);
   _unloadPostEOF(preader);
   free(pcBuffer);
@@ -595,6 +604,7 @@ int _unloadGetEnregsSeqDMS(unloadChildBlock *pblock, ficdata *pficdata, int *piF
   part *ppart = preader->punload->ppart;
   const ficdataTableDesc *pdesc = static_cast<const ficdataTableDesc *>(ppart->pTableDesc);
   std::vector<ficdataPair> vpairs = _unloadPairs(preader);
+  const int64_t llAbandoned = zornodeEvalAbandoned();
   unloadLong lng;
   int iRc = _unloadStartLong(&lng, pficdata, _unloadLongRecord(ppart), pblock->ilObid, piFdLF, piFdLOB, true);
   omsgsTrace("Before reading %ld data pages", static_cast<long>(ppart->ilDataPages));
@@ -644,7 +654,7 @@ int _unloadGetEnregsSeqDMS(unloadChildBlock *pblock, ficdata *pficdata, int *piF
   if (iRc == 0 && _unloadPagesFlush(&pages) == 0 && _unloadAnyLive(vpairs)) iRc = 1;
   ficparDestroy(pages.ppar);
   if (pficdata->ilReadCode != 0) iRc = 1;
-  _unloadCountDamaged(preader, pficdata->llDamaged);
+  _unloadCountSkipped(preader, pficdata->llDamaged, llAbandoned);
   _unloadSyncPairs(preader, vpairs);
   _unloadPostEOF(preader);
   free(pcBuffer);
@@ -1100,6 +1110,7 @@ int unloadFromTs(zorurunReader *preader)
     return iRc;
   }
 
+  const int64_t llAbandoned = zornodeEvalAbandoned();
   unloadTs ts;
   ts.preader = preader;
   ts.pts = pts;
@@ -1153,7 +1164,7 @@ int unloadFromTs(zorurunReader *preader)
   if (iRc == 0) iRc = ts.iRc;
   bool boAllStopped = ts.boAllStopped;
   if (ts.boAllStopped) omsgsTrace("Jump to end for lack of ovf");
-  _unloadCountDamaged(preader, ts.llDamaged);
+  _unloadCountSkipped(preader, ts.llDamaged, llAbandoned);
   if (iRc == 0 && iReadCode != 0 && iReadCode != ZORTS_RC_END && iReadCode != ZORTS_RC_ENDEMP) {
     omsgsTrace("Page read failed (0x%x)", iReadCode);
     _unloadPagesEnd(ts.acTable, llPagesRead, pts->ilPageCount);

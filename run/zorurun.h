@@ -93,7 +93,7 @@ struct db2utilNode;
 #define ZORURUN_RC_REMOTE      0x10da00d  /* the daemon of another host failed a partition's run or did not answer (ZORU450E) */
 /* The warnings a run ends with: exit statuses 240 to 243, which mean these
    warnings only (see ORC_RUN_WARNING). */
-#define ZORURUN_RC_ROWSLOST    ORC_RUN_WARNING(0x10d, 0x0f0)  /* 0x10d90f0 rows no converter could write were left out (ZORU461W) */
+#define ZORURUN_RC_ROWSLOST    ORC_RUN_WARNING(0x10d, 0x0f0)  /* 0x10d90f0 rows were left out: no converter could write them (ZORU461W), or the WHERE could not be evaluated on them (ZORU498W, ZORU365W) */
 #define ZORURUN_RC_LOBCUT      ORC_RUN_WARNING(0x10d, 0x0f1)  /* 0x10d90f1 LOB or long values were cut to 32,700 bytes (ZORU462W) */
 #define ZORURUN_RC_DAMAGED     ORC_RUN_WARNING(0x10d, 0x0f2)  /* 0x10d90f2 damaged records were skipped (ZORU453W, ZORU454W, ZORU451W) */
 #define ZORURUN_RC_REPLACED    ORC_RUN_WARNING(0x10d, 0x0f3)  /* 0x10d90f3 characters were replaced by the substitution character (ZORU480W) */
@@ -157,6 +157,9 @@ struct zorurunReader {
   zorurunPair **appair;            /* the reader's pairs (owned array, borrowed pairs) */
   int64_t *pllDamaged;             /* damaged records skipped, in memory shared with the SELECT
                                       child (NULL: not counted) */
+  int64_t *pllLeftOut;             /* rows left out because the WHERE could not be evaluated on
+                                      them (ZORU365W), in memory shared with the SELECT child
+                                      (NULL: not counted) */
   int64_t *pllHeld;                /* its partition + 1 from the start of the reader's quiesce to
                                       the end of its reset, else 0, in memory shared with the
                                       SELECT child, which releases a quiesce its reader left

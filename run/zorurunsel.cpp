@@ -693,12 +693,20 @@ void _zorurunDestroyWithLists(zorurun *prun)
 
 int _zorurunEndSelect(zortask *ptaskSelect, const zorurunSelectEnd *pend)
 {
-  if (pend == nullptr || pend->llDamaged <= 0) return 0;
+  if (pend == nullptr || (pend->llDamaged <= 0 && pend->llLeftOut <= 0)) return 0;
   int ilQualifier = 0, ilTable = 0;
   const char *pcQualifier = _selNameText(ptaskSelect, TOKEN_TBQUALIFIER, &ilQualifier);
   const char *pcTable = _selNameText(ptaskSelect, TOKEN_TBNAME, &ilTable);
-  omsgsFMTEDO(ZORU453W, ilQualifier, pcQualifier, ilTable, pcTable, static_cast<long long>(pend->llDamaged));
-  return ZORURUN_RC_DAMAGED;
+  int iRc = 0;
+  if (pend->llLeftOut > 0) {
+    omsgsFMTEDO(ZORU498W, ilQualifier, pcQualifier, ilTable, pcTable, static_cast<long long>(pend->llLeftOut));
+    iRc = ZORURUN_RC_ROWSLOST;
+  }
+  if (pend->llDamaged > 0) {
+    omsgsFMTEDO(ZORU453W, ilQualifier, pcQualifier, ilTable, pcTable, static_cast<long long>(pend->llDamaged));
+    iRc = ZORURUN_RC_DAMAGED;
+  }
+  return iRc;
 }
 
 /* Ends a forked process without running the handlers its parent registered. */
@@ -768,7 +776,7 @@ int _zorurunRunSelectChild(zorurunSelectLaunch *plaunch)
      (and their own children), one word each per reader; it goes with the
      last process. */
   size_t ulReaders = std::max<size_t>(1, static_cast<size_t>(prun->plistReaders->iItemCount));
-  size_t ulShared = 2 * ulReaders * sizeof(int64_t);
+  size_t ulShared = 3 * ulReaders * sizeof(int64_t);
   void *pShared = mmap(nullptr, ulShared, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   int64_t *pllCounts = pShared != MAP_FAILED ? static_cast<int64_t *>(pShared) : nullptr;
   if (pllCounts == nullptr) omsgsTrace("Shared counts not mapped: %s", std::strerror(errno));
@@ -779,6 +787,7 @@ int _zorurunRunSelectChild(zorurunSelectLaunch *plaunch)
        preader != nullptr && !boCut; preader = preader->preaderNext) {
     preader->iSemId = iSemId;
     preader->pllDamaged = pllCounts != nullptr && ulReader < ulReaders ? &pllCounts[ulReader] : nullptr;
+    preader->pllLeftOut = pllCounts != nullptr && ulReader < ulReaders ? &pllCounts[2 * ulReaders + ulReader] : nullptr;
     /* the marks the parent mapped outlive this process: it releases what they hold if this one is killed */
     if (plaunch->pllHeld != nullptr && ulReaders <= static_cast<size_t>(plaunch->ilHeldSlots))
       preader->pllHeld = &plaunch->pllHeld[ulReader];
@@ -841,7 +850,10 @@ int _zorurunRunSelectChild(zorurunSelectLaunch *plaunch)
 
   zorurunSelectEnd end{};
   if (pllCounts != nullptr) {
-    for (size_t i = 0; i < ulReaders; i++) end.llDamaged += pllCounts[i];
+    for (size_t i = 0; i < ulReaders; i++) {
+      end.llDamaged += pllCounts[i];
+      end.llLeftOut += pllCounts[2 * ulReaders + i];
+    }
     munmap(pShared, ulShared);
   }
   iRc = oreasonWorse(iRc, _zorurunEndSelect(ptask, &end));

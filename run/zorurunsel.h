@@ -62,14 +62,17 @@ zorurunReadEntry _zorurunSetReadEntry(zorurunReadEntry pfn);
 /* What a SELECT reports at its end, added up over its readers. */
 struct zorurunSelectEnd {
   int64_t llDamaged;   /* damaged records and slot directories skipped */
+  int64_t llLeftOut;   /* rows left out: the WHERE could not be evaluated on them */
 };
 
 /*
 ** _zorurunEndSelect
 **   The end-of-SELECT report of a direct-read SELECT child: with damaged
-**   records skipped, ZORU453W with the table and the count.  Returns 0, or
-**   ZORURUN_RC_DAMAGED (a warning: the run ends non-zero) when something
-**   was skipped.
+**   records skipped, ZORU453W with the table and the count; with rows left
+**   out because the WHERE could not be evaluated on them, ZORU498W with the
+**   table and the count.  Returns 0, or a warning (the run ends non-zero):
+**   ZORURUN_RC_DAMAGED when something was skipped, else ZORURUN_RC_ROWSLOST
+**   when rows were left out.
 */
 int _zorurunEndSelect(zortask *ptaskSelect, const zorurunSelectEnd *pend);
 

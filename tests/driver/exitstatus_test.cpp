@@ -314,6 +314,64 @@ TEST_F(ExitStatus, EveryKindOfEndIsListedInTheTableAsWhatItIs)
   sql("DELETE FROM ZAVTEST.EMPLOYEE WHERE EMPNO = '000005'");
 }
 
+/*
+** A WHERE that cannot be evaluated on some rows (a division by zero) on
+** every direct reader: the forked and the online reader of a DMS table, of
+** an SMS table (with long data: read row by row) and of a backup image,
+** and the partitioned table's readers, whose counts add up.  Each such row
+** is named (ZORU365W), left out and counted at the end of the SELECT
+** (ZORU498W); the run ends with the warning of rows left out.
+*/
+TEST_F(ExitStatus, AWhereThatCannotBeEvaluatedLeavesRowsOutOnEveryReader)
+{
+  const std::string strOnline = gstrDir + "/topzav-online";
+  if (!fs::exists(strOnline)) {
+    fs::copy(gstrDir + "/sample/topzav", strOnline, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::ofstream(strOnline + "/cfg/db2zav.cfg", std::ios::app) << "ptk001=1\n";
+  }
+  const std::string strImage = gstrDir + "/sample/backup/SAMPLE.0.zavinst.NODE0000.CATN0000.20040101120000.001";
+  auto control = [](const std::string &strSpace, const std::string &strSelect) {
+    return "GLOBAL CONNECT TO SAMPLE DB2 NO ;\nUNLOAD TABLESPACE " + strSpace + "\n  SELECT " + strSelect +
+           " ;\n    OUTPUT(\"out.del\")\n    FORMAT DEL\n;\n";
+  };
+  const std::string strEmployee = "* FROM ZAVTEST.EMPLOYEE WHERE SALARY / (EDLEVEL - 16) > 1";
+  const std::string strNotes = "ID, TOPIC FROM ZAVTEST.NOTES WHERE 10 / (ID - 2) > 0";
+  const struct {
+    const char *pcWhat;
+    std::string strControl;
+    const char *pcTable;
+    int iLeftOut;   /* rows whose EDLEVEL is 16, or whose ID is 2 */
+  } aCases[] = {
+      {"DMS", control("DMSDATA", strEmployee), "EMPLOYEE", 9},
+      {"SMS", control("USERSPACE1", strNotes), "NOTES", 1},
+      {"backup, DMS", control("DMSDATA BACKUP \"" + strImage + "\"", strEmployee), "EMPLOYEE", 9},
+      {"backup, SMS", control("USERSPACE1 BACKUP \"" + strImage + "\"", strNotes), "NOTES", 1},
+      {"two partitions", control("PARTSPACE PART(0, 1)", "* FROM ZAVTEST.EMPPART WHERE SALARY / (EDLEVEL - 16) > 1"),
+       "EMPPART", 9},
+  };
+  for (const auto &c : aCases) {
+    for (bool boOnline : {false, true}) {
+      SCOPED_TRACE(std::string(c.pcWhat) + (boOnline ? ", online reader" : ", forked reader"));
+      std::string strCwd = gstrDir + "/whereleft";
+      fs::remove_all(strCwd);
+      fs::create_directories(strCwd);
+      std::ofstream(strCwd + "/job.ctl") << c.strControl;
+      const char *pcAsan = std::getenv("ASAN_OPTIONS");
+      zavprocResult r = zavprocRunSampleJob(strCwd, boOnline ? strOnline : gstrDir + "/sample/topzav",
+                                            gstrDir + "/sample/home", pcAsan != nullptr ? pcAsan : "");
+      std::string strLeft = "ZORU498W SELECT FROM ZAVTEST." + std::string(c.pcTable) + " ENDED WITH " +
+                            std::to_string(c.iLeftOut) +
+                            " ROWS LEFT OUT: THE WHERE CONDITION COULD NOT BE EVALUATED ON THEM\n";
+      EXPECT_NE(r.strOut.find(strLeft), std::string::npos) << r.strOut;
+      int iNamed = 0;
+      for (size_t i = r.strOut.find("ZORU365W"); i != std::string::npos; i = r.strOut.find("ZORU365W", i + 1)) iNamed++;
+      EXPECT_EQ(iNamed, c.iLeftOut) << r.strOut;
+      EXPECT_EQ(r.strOut.find("ZORU412I"), std::string::npos) << r.strOut;
+      expectListed(r.strOut, r.iStatus, ZORURUN_RC_ROWSLOST, true);
+    }
+  }
+}
+
 /* ------------------------------------------------------------------ damaged records */
 
 /* Damaged records are read directly only: a private instance whose table
