@@ -974,12 +974,20 @@ int _unloadTsSend(unloadTs &ts, const unsigned char *pcRecord, int32_t ilLength,
   int32_t ilOut = ilLength;
   bool boCompleted = false;
   int iLive = 0;
+  /* pairs of one SELECT share its WHERE: evaluated once for the row, so that a row it cannot be
+     evaluated on is told and counted once, whatever the number of output files */
+  const zornode *pnodeAnswered = nullptr;
+  int iAnswer = 0;
   for (int32_t i = 0; i < preader->iPairCount; i++) {
     zorurunPair *ppair = preader->appair[i];
     if (ppair == nullptr || ppair->povf == nullptr) continue;
     if (!boAccepted && ppair->pnodeWhere != nullptr && ppair->pctxEval != nullptr) {
-      zornodeEvalSetRecord(ppair->pctxEval, reinterpret_cast<const char *>(pcRecord), ilLength);
-      if (zornodeEvalBool(ppair->pctxEval, ppair->pnodeWhere) != 1) {
+      if (ppair->pnodeWhere != pnodeAnswered) {
+        zornodeEvalSetRecord(ppair->pctxEval, reinterpret_cast<const char *>(pcRecord), ilLength);
+        iAnswer = zornodeEvalBool(ppair->pctxEval, ppair->pnodeWhere);
+        pnodeAnswered = ppair->pnodeWhere;
+      }
+      if (iAnswer != 1) {
         iLive++;
         continue;
       }

@@ -154,6 +154,13 @@ zorurunPair *_zorurunCreatePair(zorurunReader *preader, zorurunWriter *pwriter)
     ppair->pnodeWhere = patom->value.pnode;
     ppair->pctxEval = zornodeEvalCreateSized(zornodeGetTreeDepth(ppair->pnodeWhere, 0) + 1,
                                              zornodeEvalStringRoom(ppair->pnodeWhere));
+    if (ppair->pctxEval == nullptr) {
+      /* a pair that cannot evaluate its WHERE would take every row */
+      omsgsFMTEDO(ZORU363E, std::strerror(ENOMEM));
+      ovfDestroy(ppair->povf);
+      std::free(ppair);
+      return nullptr;
+    }
   }
   return ppair;
 }

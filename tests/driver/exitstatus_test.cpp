@@ -318,9 +318,10 @@ TEST_F(ExitStatus, EveryKindOfEndIsListedInTheTableAsWhatItIs)
 ** A WHERE that cannot be evaluated on some rows (a division by zero) on
 ** every direct reader: the forked and the online reader of a DMS table, of
 ** an SMS table (with long data: read row by row) and of a backup image,
-** and the partitioned table's readers, whose counts add up.  Each such row
-** is named (ZORU365W), left out and counted at the end of the SELECT
-** (ZORU498W); the run ends with the warning of rows left out.
+** and the partitioned table's readers, whose counts add up; with one output
+** file or two.  Each such row is named (ZORU365W) once, left out and
+** counted at the end of the SELECT (ZORU498W); the run ends with the
+** warning of rows left out.
 */
 TEST_F(ExitStatus, AWhereThatCannotBeEvaluatedLeavesRowsOutOnEveryReader)
 {
@@ -330,10 +331,12 @@ TEST_F(ExitStatus, AWhereThatCannotBeEvaluatedLeavesRowsOutOnEveryReader)
     std::ofstream(strOnline + "/cfg/db2zav.cfg", std::ios::app) << "ptk001=1\n";
   }
   const std::string strImage = gstrDir + "/sample/backup/SAMPLE.0.zavinst.NODE0000.CATN0000.20040101120000.001";
-  auto control = [](const std::string &strSpace, const std::string &strSelect) {
+  auto control = [](const std::string &strSpace, const std::string &strSelect,
+                    const std::string &strOutput = "OUTPUT(\"out.del\")") {
     return "GLOBAL CONNECT TO SAMPLE DB2 NO ;\nUNLOAD TABLESPACE " + strSpace + "\n  SELECT " + strSelect +
-           " ;\n    OUTPUT(\"out.del\")\n    FORMAT DEL\n;\n";
+           " ;\n    " + strOutput + "\n    FORMAT DEL\n;\n";
   };
+  const std::string strTwo = "OUTPUT(\"out.del\", \"out2.del\")";
   const std::string strEmployee = "* FROM ZAVTEST.EMPLOYEE WHERE SALARY / (EDLEVEL - 16) > 1";
   const std::string strNotes = "ID, TOPIC FROM ZAVTEST.NOTES WHERE 10 / (ID - 2) > 0";
   const struct {
@@ -348,6 +351,11 @@ TEST_F(ExitStatus, AWhereThatCannotBeEvaluatedLeavesRowsOutOnEveryReader)
       {"backup, SMS", control("USERSPACE1 BACKUP \"" + strImage + "\"", strNotes), "NOTES", 1},
       {"two partitions", control("PARTSPACE PART(0, 1)", "* FROM ZAVTEST.EMPPART WHERE SALARY / (EDLEVEL - 16) > 1"),
        "EMPPART", 9},
+      /* one reader, two writers: each row is told and counted once */
+      {"DMS, two output files", control("DMSDATA", strEmployee, strTwo), "EMPLOYEE", 9},
+      {"backup, DMS, two output files", control("DMSDATA BACKUP \"" + strImage + "\"", strEmployee, strTwo),
+       "EMPLOYEE", 9},
+      {"SMS, two output files", control("USERSPACE1", strNotes, strTwo), "NOTES", 1},
   };
   for (const auto &c : aCases) {
     for (bool boOnline : {false, true}) {
