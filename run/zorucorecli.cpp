@@ -12,6 +12,8 @@
 #include <unicode/utypes.h>
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "common/obyte.h"
 #include "run/zorucorechar.h"
@@ -139,9 +141,64 @@ static int32_t _ucoreCliFrom(zorucoreData *pcore, const UChar *pu, int32_t ilUni
 }
 
 /*
+** The first ilCount source bytes into UTF-16 units at pu (at most
+** ilCapacity), through the to-UTF-16 converter from its reset; without
+** boFlush a character cut at the end stays in the converter until the
+** reset that starts the next text.  pilOffsets, when given, gets the
+** source offset of each unit.  Returns the units, or -1 when ICU fails.
+*/
+static int32_t _ucoreCliToUnits(zorucoreData *pcore, const unsigned char *pucSource, int32_t ilCount, bool boFlush,
+                                UChar *pu, int32_t ilCapacity, int32_t *pilOffsets)
+{
+  UErrorCode err = U_ZERO_ERROR;
+  UChar *puTarget = pu;
+  const char *pcSource = reinterpret_cast<const char *>(pucSource);
+  ucnv_resetToUnicode(pcore->pconvToUtf16);
+  ucnv_toUnicode(pcore->pconvToUtf16, &puTarget, pu + ilCapacity, &pcSource, pcSource + ilCount, pilOffsets,
+                 boFlush ? 1 : 0, &err);
+  if (err > U_ZERO_ERROR) {
+    omsgsTrace("RC ucnv_toUChars = %d : %s\n", static_cast<int>(err), u_errorName(err));
+    return -1;
+  }
+  return static_cast<int32_t>(puTarget - pu);
+}
+
+/*
+** Only ilKeep of the ilUnits units of the text go out: the counts go back
+** to markText (taken before the step to UTF-16) and the source bytes
+** behind those units are converted again, so that what the step to UTF-16
+** replaced in the part cut off is not counted.  The units at pu stay the
+** same.  Nothing changes when every unit is kept, or when the source of
+** the units cannot be told.
+*/
+static void _ucoreCliCountKept(zorucoreData *pcore, const unsigned char *pucSource, int32_t ilCount, bool boFlush,
+                               UChar *pu, int32_t ilCapacity, int32_t ilUnits, int32_t ilKeep,
+                               zorucoreReplacedState markText)
+{
+  if (ilKeep >= ilUnits || pcore->pconvToUtf16 == nullptr) return;
+  std::vector<int32_t> vOffsets;
+  try {
+    vOffsets.resize(static_cast<size_t>(ilCapacity));
+  } catch (const std::bad_alloc &) {
+    return;
+  }
+  const zorucoreReplacedState markNow = zorucoreReplacedMark();
+  zorucoreReplacedBack(markText);
+  int32_t ilAgain = _ucoreCliToUnits(pcore, pucSource, ilCount, boFlush, pu, ilCapacity, vOffsets.data());
+  int32_t ilSource = ilAgain > ilKeep ? vOffsets[static_cast<size_t>(ilKeep)] : -1;
+  zorucoreReplacedBack(markText);
+  if (ilSource < 0 || _ucoreCliToUnits(pcore, pucSource, ilSource, true, pu, ilCapacity, nullptr) != ilKeep) {
+    /* not told apart: the units of the whole text again, counted as before */
+    _ucoreCliToUnits(pcore, pucSource, ilCount, boFlush, pu, ilCapacity, nullptr);
+    zorucoreReplacedBack(markNow);
+  }
+}
+
+/*
 ** Converts at most ZORUCORE_LOB_INLINE_MAX source bytes and keeps at most
 ** ZORUCORE_LOB_INLINE_MAX bytes of output, cutting both between characters
 ** (a character cut by the input limit is left out, never half written).
+** The replacements counted are those of the text written.
 ** Returns the bytes written at pcOut, -1 when ICU fails or the work buffer
 ** cannot hold the text, -2 when the output does not fit in ilRoom bytes.
 */
@@ -160,22 +217,13 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
     if (ilLength >= 0) return ilLength;
   }
 
+  const zorucoreReplacedState markText = zorucoreReplacedMark();
   int32_t ilUnits;
   if (pcore->pconvToUtf16 != nullptr) {
-    UErrorCode err = U_ZERO_ERROR;
-    UChar *puTarget = pu;
-    const char *pcSource = reinterpret_cast<const char *>(pucSource);
-    ucnv_resetToUnicode(pcore->pconvToUtf16);
-    /* without flush, a character cut at the limit stays in the converter until the reset that starts the next
-       text (a reset here would also forget the U+FFFD already counted, and the step from UTF-16 would count
-       them again) */
-    ucnv_toUnicode(pcore->pconvToUtf16, &puTarget, pu + ilCapacity, &pcSource, pcSource + ilCount, nullptr,
-                   boCut ? 0 : 1, &err);
-    if (err > U_ZERO_ERROR) {
-      omsgsTrace("RC ucnv_toUChars = %d : %s\n", static_cast<int>(err), u_errorName(err));
-      return -1;
-    }
-    ilUnits = static_cast<int32_t>(puTarget - pu);
+    /* (a reset between the steps would forget the U+FFFD already counted, and the step from UTF-16 would
+       count them again) */
+    ilUnits = _ucoreCliToUnits(pcore, pucSource, ilCount, !boCut, pu, ilCapacity, nullptr);
+    if (ilUnits < 0) return -1;
   } else {
     ilUnits = ilCount / 2;
     if (ilUnits > ilCapacity) return -1;
@@ -191,6 +239,7 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
       if (U16_IS_LEAD(pu[ilKeep - 1])) ilKeep--;
     }
     if (2 * static_cast<int64_t>(ilKeep) > ilRoom) return -2;
+    _ucoreCliCountKept(pcore, pucSource, ilCount, !boCut, pu, ilCapacity, ilUnits, ilKeep, markText);
     for (int32_t i = 0; i < ilKeep; i++) obytePutLE16(reinterpret_cast<unsigned char *>(pcOut) + 2 * i, pu[i]);
     return 2 * ilKeep;
   }
@@ -215,6 +264,7 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
     else ilTooLong = ilMid;
   }
   zorucoreReplacedBack(mark);
+  _ucoreCliCountKept(pcore, pucSource, ilCount, !boCut, pu, ilCapacity, ilUnits, ilFits, markText);
   return _ucoreCliFrom(pcore, pu, ilFits, pcOut, ilLimit);
 }
 

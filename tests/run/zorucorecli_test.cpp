@@ -448,3 +448,41 @@ TEST(zorucoreCli, SingleByteTableConvertsAsIcu)
     }
   }
 }
+
+/*
+** A CLOB cut to 32700 bytes counts the replacements of the text it keeps,
+** not those of the characters cut off: bytes that ASCII does not define
+** each become U+FFFD (one replacement each), three bytes in UTF-8 or two
+** in UTF-16, so that the output is cut; the count is the characters kept.
+** Through the byte table and through ICU alike (a text the table cannot
+** convert within the limits goes through ICU).
+*/
+TEST(zorucoreCli, ACutClobCountsTheReplacementsOfWhatItKeeps)
+{
+  const struct {
+    const char *pcTarget;   /* NULL: UTF-16 units */
+    size_t ulValue;         /* bytes of 0x80 */
+    int64_t llKept;         /* characters that fit in 32700 bytes of output (after the 32700-byte input cut) */
+  } aCases[] = {
+      {"UTF-8", 12000, 10900}, {"UTF-8", 40000, 10900}, {nullptr, 12000, 12000}, {nullptr, 40000, 16350},
+      {"UTF-8", 10000, 10000},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(::testing::Message() << (c.pcTarget != nullptr ? c.pcTarget : "UTF-16") << ", " << c.ulValue
+                                      << " bytes");
+    cliIcu icu("ibm-367", c.pcTarget, 4 * 40000);
+    ASSERT_EQ(zorucoreCountReplaced(icu.pconvTo, icu.pconvFrom), 0);
+    for (bool boTable : {false, true}) {
+      SCOPED_TRACE(boTable ? "byte table" : "ICU");
+      ucoreCores cores;
+      zorucoreData *pcore = cores.make(DELIM);
+      icu.attach(pcore);
+      if (boTable) pcore->pmap = zorucoreMapMake(icu.pconvTo, icu.pconvFrom);
+      cliConverted conv = cliConvert(pcore, 0xD011, 0xB211, std::string(c.ulValue, '\x80'), 200000);
+      ASSERT_EQ(conv.iRc, 0);
+      EXPECT_EQ(conv.llReplaced, c.llKept);
+      /* the delimiters, the characters kept, the record end */
+      EXPECT_EQ(conv.strText.size(), 3 + static_cast<size_t>(c.llKept) * (c.pcTarget != nullptr ? 3 : 2));
+    }
+  }
+}
