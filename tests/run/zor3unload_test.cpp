@@ -784,9 +784,9 @@ TEST_F(UnloadDms, OnlineReaderThroughHelpersSendsEveryRow)
           EXPECT_NE(res.iRc, 0) << t.iHelpers;
           EXPECT_FALSE(res.vMsgs.empty()) << t.iHelpers;
         } else {
-          /* each pair evaluates its WHERE: rows 12, 41 and 72 are reported twice */
+          /* the pairs share the SELECT's WHERE: rows 12, 41 and 72 are reported once each */
           EXPECT_EQ(res.iRc, 0) << t.iHelpers;
-          EXPECT_EQ(_evalFailures(res.vMsgs), e == kFailSome ? 6u : 0u) << t.iHelpers;
+          EXPECT_EQ(_evalFailures(res.vMsgs), e == kFailSome ? 3u : 0u) << t.iHelpers;
           EXPECT_EQ(vMsgs, vMsgsPages) << t.iHelpers;
         }
       }
@@ -1239,9 +1239,10 @@ TEST_F(UnloadTs, HelpersSendWhatThePageByPageReadSends)
       }
       gboLend = false;
       if (c.boClean) {
-        /* each pair evaluates its own WHERE: a failing row (12, 41, 72, 112, 201) is reported for each */
+        /* one WHERE for the row, shared by the pairs or the first pair's alone: a failing row (12, 41, 72,
+           112, 201) is reported once */
         EXPECT_EQ(vres[0].iRc, 0);
-        EXPECT_EQ(_evalFailures(vres[0].vMsgs), c.eWhere == kFailSome ? (c.boWhereFirstOnly ? 5u : 10u) : 0u);
+        EXPECT_EQ(_evalFailures(vres[0].vMsgs), c.eWhere == kFailSome ? 5u : 0u);
         EXPECT_EQ(_evalFailures(vres[0].vMsgs), vres[0].vMsgs.size());
       }
       if (c.vStopped.empty()) {
