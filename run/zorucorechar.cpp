@@ -108,8 +108,7 @@ void zorucoreReplacedBack(zorucoreReplacedState state)
   gllUcorePending = state.llPending;
 }
 
-/* The UTF-16 work area of the core data and its capacity in units; NULL when unusable. */
-static UChar *_ucoreWorkUnits(const zorucoreData *pcore, int32_t *pilUnits)
+UChar *zorucoreWorkUnits(const zorucoreData *pcore, int32_t *pilUnits)
 {
   if (pcore->pcWorkBuffer == nullptr || reinterpret_cast<uintptr_t>(pcore->pcWorkBuffer) % alignof(UChar) != 0)
     return nullptr;
@@ -124,7 +123,7 @@ static UChar *_ucoreWorkUnits(const zorucoreData *pcore, int32_t *pilUnits)
 static int32_t _ucoreToUnits(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, UChar **ppu)
 {
   int32_t ilCapacity = 0;
-  UChar *pu = _ucoreWorkUnits(pcore, &ilCapacity);
+  UChar *pu = zorucoreWorkUnits(pcore, &ilCapacity);
   if (pu == nullptr || ilCount < 0) return -1;
   *ppu = pu;
   if (pcore->pconvToUtf16 != nullptr) {
@@ -411,7 +410,7 @@ static int32_t _ucoreConvertMapped(zorucoreData *pcore, int32_t ilCount, const u
                                    int64_t ilRoom)
 {
   int32_t ilUnits = 0;
-  if (_ucoreWorkUnits(pcore, &ilUnits) == nullptr || pcore->pmap->boUtf16 != (pcore->pconvFromUtf16 == nullptr))
+  if (zorucoreWorkUnits(pcore, &ilUnits) == nullptr || pcore->pmap->boUtf16 != (pcore->pconvFromUtf16 == nullptr))
     return -1;
   int64_t ilBytesMax = ilRoom;
   if (pcore->pconvFromUtf16 != nullptr && static_cast<int64_t>(pcore->ulWorkSize) < ilBytesMax)

@@ -78,6 +78,14 @@ int zorucoreCountReplaced(UConverter *pconvToUtf16, UConverter *pconvFromUtf16);
 int64_t zorucoreReplacedCount(void);
 
 /*
+** zorucoreWorkUnits
+**   The UTF-16 work area of the core data and its capacity in units: half
+**   its bytes, at most iWorkCapacity when that is set, at most INT32_MAX.
+**   NULL when there is none, or it is not aligned for 16-bit units.
+*/
+char16_t *zorucoreWorkUnits(const zorucoreData *pcore, int32_t *pilUnits);
+
+/*
 ** zorucoreReplacedMark, zorucoreReplacedBack
 **   The calling thread's replacement counts (the count and the U+FFFD the
 **   step to UTF-16 left for the step from UTF-16), and their return to a

@@ -106,18 +106,6 @@ int _zorucorePackedDateTime(oconvertFunc func, int iType, const unsigned char *p
 
 /* ------------------------------------------------------- CLOB conversion */
 
-/* The UTF-16 work area of the core data and its capacity in units; NULL when unusable. */
-static UChar *_ucoreCliWork(const zorucoreData *pcore, int32_t *pilUnits)
-{
-  if (pcore->pcWorkBuffer == nullptr || reinterpret_cast<uintptr_t>(pcore->pcWorkBuffer) % alignof(UChar) != 0)
-    return nullptr;
-  int64_t ilUnits = pcore->ulWorkSize / 2;
-  if (pcore->iWorkCapacity > 0 && pcore->iWorkCapacity < ilUnits) ilUnits = pcore->iWorkCapacity;
-  if (ilUnits > INT32_MAX) ilUnits = INT32_MAX;
-  *pilUnits = static_cast<int32_t>(ilUnits);
-  return reinterpret_cast<UChar *>(pcore->pcWorkBuffer);
-}
-
 /*
 ** The first ilUnits units in the output code page, written at pcOut when
 ** they fit in ilLimit bytes.  Returns the bytes written; -2 when they do
@@ -208,7 +196,7 @@ static int32_t _ucoreConvertCut(zorucoreData *pcore, int32_t ilCount, const unsi
   bool boCut = ilCount > ZORUCORE_LOB_INLINE_MAX;
   if (boCut) ilCount = ZORUCORE_LOB_INLINE_MAX;
   int32_t ilCapacity = 0;
-  UChar *pu = _ucoreCliWork(pcore, &ilCapacity);
+  UChar *pu = zorucoreWorkUnits(pcore, &ilCapacity);
   if (pu == nullptr) return -1;
   if (pcore->pmap != nullptr && !boCut && pcore->pmap->boUtf16 == (pcore->pconvFromUtf16 == nullptr)) {
     /* a single-byte text that converts whole within the limits: through the byte table */

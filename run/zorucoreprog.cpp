@@ -567,12 +567,11 @@ const struct {
 zorucoreMap *_progMapOf(const zorucoreData *pcore, progStep *pstep)
 {
   zorucoreMap *pmap = pcore->pmap;
+  int32_t ilUnits = 0;
   if (pmap == nullptr || pmap->boUtf16 || pcore->pconvToUtf16 == nullptr || pcore->pconvFromUtf16 == nullptr ||
-      pcore->pcWorkBuffer == nullptr || reinterpret_cast<uintptr_t>(pcore->pcWorkBuffer) % 2 != 0)
+      zorucoreWorkUnits(pcore, &ilUnits) == nullptr)
     return nullptr;
-  int64_t ilUnits = pcore->ulWorkSize / 2;
-  if (pcore->iWorkCapacity > 0 && pcore->iWorkCapacity < ilUnits) ilUnits = pcore->iWorkCapacity;
-  pstep->ilUnitsMax = std::min<int64_t>(ilUnits, INT32_MAX);
+  pstep->ilUnitsMax = ilUnits;
   pstep->ilBytesMax = std::min<int64_t>(pcore->ulWorkSize, INT32_MAX);
   return pmap;
 }
