@@ -128,6 +128,11 @@ int32_t zornodeEvalStringRoom(const zornode *pnode)
   return std::min<int32_t>(iRoom, 2 * 0xFFFF);
 }
 
+zornodeEvalContext *zornodeEvalCreateForTree(const zornode *pnode)
+{
+  return zornodeEvalCreateSized(zornodeGetTreeDepth(pnode, 0) + 1, zornodeEvalStringRoom(pnode));
+}
+
 zornodeEvalContext *zornodeEvalCreateSized(int32_t iInitial, int32_t iStringMax)
 {
   if (iStringMax < ZORNODE_STRING_MAX) iStringMax = ZORNODE_STRING_MAX;

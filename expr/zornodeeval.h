@@ -253,6 +253,15 @@ zornodeEvalContext *zornodeEvalCreateSized(int32_t iInitial, int32_t iStringMax)
 int32_t zornodeEvalStringRoom(const zornode *pnode);
 
 /*
+** zornodeEvalCreateForTree
+**   A context for evaluating the tree: a pool of its depth plus one
+**   elements, each holding zornodeEvalStringRoom of the tree (what a
+**   reader's pair and each of its page helpers evaluate a WHERE with).
+**   Returns the context, or NULL when memory runs out.
+*/
+zornodeEvalContext *zornodeEvalCreateForTree(const zornode *pnode);
+
+/*
 ** zornodeEvalSetRecord
 **   Points the context at an unload record of ilLength bytes: the row data
 **   starts 8 bytes in, the fixed-part length is the i16 at offset 6 (bounded

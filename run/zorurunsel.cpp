@@ -152,8 +152,7 @@ zorurunPair *_zorurunCreatePair(zorurunReader *preader, zorurunWriter *pwriter)
   zoratom *patom = _selAtom(ptask, TOKEN_WHERE);
   if (patom != nullptr && patom->iKind == ZORATOM_ZORNODE && patom->value.pnode != nullptr) {
     ppair->pnodeWhere = patom->value.pnode;
-    ppair->pctxEval = zornodeEvalCreateSized(zornodeGetTreeDepth(ppair->pnodeWhere, 0) + 1,
-                                             zornodeEvalStringRoom(ppair->pnodeWhere));
+    ppair->pctxEval = zornodeEvalCreateForTree(ppair->pnodeWhere);
     if (ppair->pctxEval == nullptr) {
       /* a pair that cannot evaluate its WHERE would take every row */
       omsgsFMTEDO(ZORU363E, std::strerror(ENOMEM));

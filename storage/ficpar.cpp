@@ -354,10 +354,9 @@ ficpar *ficparCreate(const ficparTable *ptable, const ficparSink *psink, int iHe
     par.vhelpers[i].pucPages =
         static_cast<unsigned char *>(std::malloc(static_cast<size_t>(par.ilBatchPages) * ptable->ilPageSize));
     boOk = par.vhelpers[i].pucPages != nullptr;
-    /* sized as the run step sizes a pair's context, so that a value fits where it fits there */
+    /* as a pair's context, so that a value fits where it fits there */
     if (boOk && ptable->pnodeWhere != nullptr) {
-      par.vhelpers[i].pctxWhere = zornodeEvalCreateSized(zornodeGetTreeDepth(ptable->pnodeWhere, 0) + 1,
-                                                         zornodeEvalStringRoom(ptable->pnodeWhere));
+      par.vhelpers[i].pctxWhere = zornodeEvalCreateForTree(ptable->pnodeWhere);
       boOk = par.vhelpers[i].pctxWhere != nullptr;
     }
   }
