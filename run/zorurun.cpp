@@ -223,13 +223,19 @@ static int _zorurunReleaseHeld(zorurunHeld *pheld)
 {
   int iRc = 0;
   for (int32_t i = 0; i < pheld->ilSlots; i++) {
-    int64_t llMark = __atomic_load_n(&pheld->pllSlots[i], __ATOMIC_SEQ_CST);
-    if (llMark <= 0) continue;
-    omsgsTrace("A killed SELECT child left partition %lld quiesced: released\n", static_cast<long long>(llMark - 1));
-    int iRelease = db2utilReleaseQuiesce(pheld->ptaskSelect, static_cast<int>(llMark - 1));
+    int iRelease = _zorurunReleaseMark(pheld->ptaskSelect, &pheld->pllSlots[i]);
     if (iRc == 0) iRc = iRelease;
-    pheld->pllSlots[i] = 0;
   }
+  return iRc;
+}
+
+int _zorurunReleaseMark(zortask *ptaskSelect, int64_t *pllMark)
+{
+  int64_t llMark = __atomic_load_n(pllMark, __ATOMIC_SEQ_CST);
+  if (llMark <= 0) return 0;
+  omsgsTrace("Partition %lld left quiesced by a reader that ended early: released\n", static_cast<long long>(llMark - 1));
+  int iRc = db2utilReleaseQuiesce(ptaskSelect, static_cast<int>(llMark - 1));
+  __atomic_store_n(pllMark, 0, __ATOMIC_SEQ_CST);
   return iRc;
 }
 

@@ -292,6 +292,15 @@ void _zorurunDestroy(zorurun *prun);
 int _zorurunAddChild(zorurun *prun, pid_t pid, int32_t ilTaskCount);
 
 /*
+** _zorurunReleaseMark
+**   Releases the quiesce a reader's mark (zorurunReader.pllHeld: its
+**   partition + 1, or 0) says it may still hold, for a reader that ended
+**   before its reset, and clears the mark.  Returns 0 (nothing held, or
+**   released) or the release's failure (ZORU314E said so).
+*/
+int _zorurunReleaseMark(zortask *ptaskSelect, int64_t *pllMark);
+
+/*
 ** _zorurunWaitTasks
 **   Reaps one child with wait().  Returns the code it reported through
 **   _zorurunExitChild (when it reported none but exited non-zero: the

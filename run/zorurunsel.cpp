@@ -732,11 +732,9 @@ static int _selReleaseLeftQuiesces(zorurun *prun, zortask *ptask)
   int iRc = 0;
   for (zorurunReader *preader = static_cast<zorurunReader *>(prun->plistReaders->pitemTop); preader != nullptr;
        preader = preader->preaderNext) {
-    if (preader->pllHeld == nullptr || __atomic_load_n(preader->pllHeld, __ATOMIC_SEQ_CST) == 0) continue;
-    omsgsTrace("Reader of partition %d ended holding its quiesce: released\n", static_cast<int>(preader->ilPartition));
-    int iRelease = db2utilReleaseQuiesce(ptask, preader->ilPartition);
+    if (preader->pllHeld == nullptr) continue;
+    int iRelease = _zorurunReleaseMark(ptask, preader->pllHeld);
     if (iRc == 0) iRc = iRelease;
-    *preader->pllHeld = 0;
   }
   return iRc;
 }
