@@ -65,6 +65,26 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
   std::ofstream(strRun + "/docs.ctl") << "GLOBAL CONNECT TO SAMPLE LOCK YES QUIESCE YES ;\n"
                                          "UNLOAD TABLESPACE DMSDATA\n  SELECT * FROM ZAVTEST.DOCS ;\n"
                                          "  OUTPUT(\"docs.del\")\n  LOBFILE(\"docs_lob\")\n  FORMAT DEL\n;\n";
+  /* State letter of a process (R, S, T, Z...), 0 when it is gone. */
+  auto state = [](pid_t p) {
+    std::string str = procinst::ProcText("/proc/" + std::to_string(p) + "/stat");
+    size_t ul = str.rfind(')');
+    return ul != std::string::npos && ul + 2 < str.size() ? str[ul + 2] : '\0';
+  };
+  /* The victim is stopped before it is killed: a child that has already
+     been told to stop may end on its own between the look and the kill,
+     and the run then rightly succeeds.  A victim seen ending is let go and
+     the run started again. */
+  auto stopped = [&state](pid_t p) {
+    kill(p, SIGSTOP);
+    for (int i = 0; i < 200; i++) {
+      char c = state(p);
+      if (c == 'T' || c == 't') return true;
+      if (c == '\0' || c == 'Z' || c == 'X') return false;
+      usleep(5000);
+    }
+    return false;
+  };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.pcVictim);
     zavprocSpec spec;
@@ -76,14 +96,22 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
     spec.strOutFile = strRun + "/sysprint";
     spec.boNewGroup = true;
     /* main -> SELECT child -> reader -> record reader -> long-field and LOB children */
-    pid_t pid = -1, pidRecord = -1, pidSelectOfRecord = -1, pidReaderOfRecord = -1, pidWriter = -1;
+    pid_t pid = -1, pidRecord = -1, pidSelectOfRecord = -1, pidReaderOfRecord = -1, pidWriter = -1, pidVictim = -1;
     std::vector<pid_t> vLong;
     std::set<pid_t> setTree;
     procinst::SysvObjects objects;
     auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     /* the run lasts some 50 ms: on a busy machine it may end before its
-       record reader is seen, and is then started again */
-    for (int iTry = 0; pidRecord < 0 && iTry < 20 && std::chrono::steady_clock::now() < tpEnd; iTry++) {
+       record reader is seen, or its victim may be ending, and is then
+       started again */
+    for (int iTry = 0; pidVictim < 0 && iTry < 20 && std::chrono::steady_clock::now() < tpEnd; iTry++) {
+      if (pidRecord > 0) {
+        /* the last try came too late: let it end */
+        kill(-pid, SIGCONT);
+        zavprocWaitOrKill(pid, 60000, nullptr);
+        pidRecord = pidSelectOfRecord = pidReaderOfRecord = pidWriter = -1;
+        vLong.clear();
+      }
       pid = zavprocSpawn(spec);
       ASSERT_GT(pid, 0);
       while (pidRecord < 0 && std::chrono::steady_clock::now() < tpEnd && waitpid(pid, nullptr, WNOHANG) == 0) {
@@ -110,21 +138,22 @@ TEST_F(ChildKill, ADeadLongDataChildOrRecordReaderFailsTheRunAndLeavesNothing)
                 if (pidOther != pidReader) pidWriter = pidOther;
             }
       }
+      if (pidRecord < 0) continue;
+      std::sort(vLong.begin(), vLong.end());   /* forked in order: long-field child first */
+      pid_t pidWanted = c.iChild == -4   ? pidWriter
+                        : c.iChild == -3 ? pidReaderOfRecord
+                        : c.iChild == -2 ? pidSelectOfRecord
+                        : c.iChild == -1 ? pidRecord
+                                         : vLong[static_cast<size_t>(c.iChild)];
+      if (pidWanted > 0 && stopped(pidWanted)) pidVictim = pidWanted;
     }
-    ASSERT_GT(pidRecord, 0) << "the record reader was not seen with its two children\n"
+    ASSERT_GT(pidVictim, 0) << "no " << c.pcVictim << " seen alive below a record reader with its two children\n"
                             << zavtestReadText(spec.strOutFile);
     setTree = procinst::Tree(pid);
     objects = procinst::Objects(pid, setTree);
-    std::sort(vLong.begin(), vLong.end());   /* forked in order: long-field child first */
     usleep(50000);
     /* the reader holds its quiesce while its record reader is stopped */
     EXPECT_EQ(_quiesceRows(gstrDir), 1) << "the table is not quiesced during the read";
-    pid_t pidVictim = c.iChild == -4   ? pidWriter
-                      : c.iChild == -3 ? pidReaderOfRecord
-                      : c.iChild == -2 ? pidSelectOfRecord
-                      : c.iChild == -1 ? pidRecord
-                                       : vLong[static_cast<size_t>(c.iChild)];
-    ASSERT_GT(pidVictim, 0) << "no " << c.pcVictim << " seen";
     kill(pidVictim, SIGKILL);
     usleep(300000);
     kill(pidRecord, SIGCONT);
