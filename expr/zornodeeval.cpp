@@ -194,10 +194,12 @@ int zornodeEvalBool(zornodeEvalContext *pctx, zornode *pnode)
     return 0;
   }
   gjumpContext.pctxActive = pctxOuter;
-  int iResult = pval->iNull != 0 ? pval->iNull - 1 : pval->u.iValue;
+  int iResult = zornodeEvalAnswer(pval);
   zornodeEvalGive(pctx, pval);
   return iResult;
 }
+
+int zornodeEvalAnswer(const zornodeEvalValue *pval) { return pval->iNull != 0 ? pval->iNull - 1 : pval->u.iValue; }
 
 int zornodeEvalEval(zornodeEvalContext *pctx, zornode *pnode, void *pUnused, int32_t *piResult)
 {

@@ -302,6 +302,13 @@ int64_t zornodeEvalAbandoned(void);
 int zornodeEvalEval(zornodeEvalContext *pctx, zornode *pnode, void *pUnused, int32_t *piResult);
 
 /*
+** zornodeEvalAnswer
+**   What a result element says of the row, as zornodeEvalBool returns it:
+**   its value, or for a NULL the null indicator minus one; 1 alone is true.
+*/
+int zornodeEvalAnswer(const zornodeEvalValue *pval);
+
+/*
 ** zornodeEvalValueOf
 **   Evaluates the tree for the current record and hands its result element
 **   to the caller through *ppval, who gives it back (zornodeEvalGive) once

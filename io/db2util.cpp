@@ -343,23 +343,25 @@ static int _connectPartition(zortask *ptaskSelect, int iPartition, SQLHENV *phen
                   phdbc);
 }
 
+bool db2utilQuiesces(zortask *ptaskSelect)
+{
+  return (_atomIsYes(ptaskSelect, TOKEN_LOCK) || _atomIsYes(ptaskSelect, TOKEN_QUIESCE)) &&
+         !_isSysibm(_atomText(ptaskSelect, TOKEN_TBQUALIFIER, true));
+}
+
 int db2utilQuiesceLock(zortask *ptaskSelect, int iPartition, SQLHENV *phenv, SQLHDBC *phdbc)
 {
   statsTimeTrace("Before db2QuiesceLock");
   int rc = 0;
-  if (!_isSysibm(_atomText(ptaskSelect, TOKEN_TBQUALIFIER, true))) {
+  if (db2utilQuiesces(ptaskSelect)) {
     std::string strTable = _quiesceName(ptaskSelect);
     bool boLock = _atomIsYes(ptaskSelect, TOKEN_LOCK);
-    bool boQuiesce = _atomIsYes(ptaskSelect, TOKEN_QUIESCE);
-    omsgsTrace("db2utilQuiesceLock %s partition %d lock %d quiesce %d\n", strTable.c_str(), iPartition, boLock,
-               boQuiesce);
-    if (boLock || boQuiesce) {
-      rc = _connectPartition(ptaskSelect, iPartition, phenv, phdbc);
-      if (rc == 0) rc = db2utilRegisterUnload(strTable.c_str(), 0);
-      if (rc == 0 && !boLock) {
-        db2utilRegisterUnload(strTable.c_str(), 9);
-        rc = db2utilQuiesce(strTable.c_str(), 9);
-      }
+    omsgsTrace("db2utilQuiesceLock %s partition %d lock %d\n", strTable.c_str(), iPartition, boLock);
+    rc = _connectPartition(ptaskSelect, iPartition, phenv, phdbc);
+    if (rc == 0) rc = db2utilRegisterUnload(strTable.c_str(), 0);
+    if (rc == 0 && !boLock) {
+      db2utilRegisterUnload(strTable.c_str(), 9);
+      rc = db2utilQuiesce(strTable.c_str(), 9);
     }
   }
   statsTimeTrace("After db2QuiesceLock");
@@ -388,8 +390,7 @@ int db2utilResetQuiesce(zortask *ptaskSelect, int iPartition, int iReaderRc)
 
 int db2utilReleaseQuiesce(zortask *ptaskSelect, int iPartition)
 {
-  if (_isSysibm(_atomText(ptaskSelect, TOKEN_TBQUALIFIER, true))) return 0;
-  if (!_atomIsYes(ptaskSelect, TOKEN_LOCK) && !_atomIsYes(ptaskSelect, TOKEN_QUIESCE)) return 0;
+  if (!db2utilQuiesces(ptaskSelect)) return 0;
   std::string strTable = _quiesceName(ptaskSelect);
   omsgsTrace("db2utilReleaseQuiesce %s partition %d\n", strTable.c_str(), iPartition);
   SQLHENV henv = 0;

@@ -67,6 +67,13 @@ void db2utilDisconnect(SQLHENV *phenv, SQLHDBC *phdbc);
 int db2utilVerifyInstance(void);
 
 /*
+** db2utilQuiesces
+**   Whether the readers of the SELECT quiesce its table: QUIESCE or LOCK
+**   is YES, and the table is not qualified SYSIBM.
+*/
+bool db2utilQuiesces(zortask *ptaskSelect);
+
+/*
 ** db2utilQuiesceLock
 **   Before a partition reader reads: unless the table is qualified SYSIBM,
 **   and when QUIESCE or LOCK is YES, connects the reader's own pair to the

@@ -174,37 +174,6 @@ static int32_t _ucoreConvertIcu(zorucoreData *pcore, int32_t ilCount, const unsi
   return 2 * ilUnits;
 }
 
-/* UCORE_CONVERTDD through ICU. */
-static int32_t _ucoreConvertIcuDD(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
-                                  int64_t ilRoom)
-{
-  UChar *pu = nullptr;
-  int32_t ilUnits = _ucoreToUnits(pcore, ilCount, pucSource, &pu);
-  if (ilUnits < 0) return -1;
-  unsigned char ucDelim = static_cast<unsigned char>(pcore->cDelim);
-
-  if (pcore->pconvFromUtf16 != nullptr) {
-    int32_t ilLength = _ucoreFromUnits(pcore, pu, ilUnits, pcOut, ilRoom);
-    if (ilLength < 0) return ilLength;
-    return _zorucoreDoubleDelim(pcOut, ilLength, pcore->cDelim, ilRoom);
-  }
-
-  int32_t ilDelims = 0;
-  for (int32_t i = 0; i < ilUnits; i++)
-    if (pu[i] == ucDelim) ilDelims++;
-  if (2 * (static_cast<int64_t>(ilUnits) + ilDelims) > ilRoom) return -2;
-  unsigned char *puc = reinterpret_cast<unsigned char *>(pcOut);
-  for (int32_t i = 0; i < ilUnits; i++) {
-    obytePutLE16(puc, pu[i]);
-    puc += 2;
-    if (pu[i] == ucDelim) {
-      obytePutLE16(puc, pu[i]);
-      puc += 2;
-    }
-  }
-  return 2 * (ilUnits + ilDelims);
-}
-
 /* ----------------------------------------------------------- byte table */
 
 /* Whether the converter's characters are all one byte, converted without state. */
@@ -469,14 +438,11 @@ int32_t _zorucoreDoubleDelim(char *pcText, int32_t ilLength, char cDelim, int64_
 int32_t UCORE_CONVERTDD(zorucoreData *pcore, int32_t ilCount, const unsigned char *pucSource, char *pcOut,
                         int64_t ilRoom)
 {
-  if (pcore->pmap != nullptr) {
-    int32_t ilLength = _ucoreConvertMapped(pcore, ilCount, pucSource, pcOut, ilRoom);
-    if (ilLength >= 0)
-      return pcore->pconvFromUtf16 != nullptr
-                 ? _zorucoreDoubleDelim(pcOut, ilLength, pcore->cDelim, ilRoom)
-                 : _ucoreDoubleUnits(pcOut, ilLength, static_cast<unsigned char>(pcore->cDelim), ilRoom);
-  }
-  return _ucoreConvertIcuDD(pcore, ilCount, pucSource, pcOut, ilRoom);
+  int32_t ilLength = UCORE_CONVERT(pcore, ilCount, pucSource, pcOut, ilRoom);
+  if (ilLength < 0) return ilLength;
+  return pcore->pconvFromUtf16 != nullptr
+             ? _zorucoreDoubleDelim(pcOut, ilLength, pcore->cDelim, ilRoom)
+             : _ucoreDoubleUnits(pcOut, ilLength, static_cast<unsigned char>(pcore->cDelim), ilRoom);
 }
 
 /* --------------------------------------------------------------- values */

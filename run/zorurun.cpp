@@ -99,11 +99,6 @@ static int32_t _zorurunInt(zortask *ptask, int iToken, int32_t ilDefault)
   return patom != nullptr ? patom->value.iValue : ilDefault;
 }
 
-static bool _zorurunYes(zortask *ptask, int iToken)
-{
-  return static_cast<uint32_t>(_zorurunInt(ptask, iToken, 0)) == ZORURUN_LOCAL_YES;
-}
-
 static ochar *_zorurunString(zortask *ptask, int iToken)
 {
   zoratom *patom = _zorurunAtom(ptask, iToken);
@@ -195,7 +190,7 @@ static void _zorurunHeldUnmap(zorurunHeld *pheld)
 static zorurunHeld _zorurunHeldMap(zortask *ptaskSelect)
 {
   zorurunHeld held{};
-  if (!_zorurunYes(ptaskSelect, TOKEN_LOCK) && !_zorurunYes(ptaskSelect, TOKEN_QUIESCE)) return held;
+  if (!db2utilQuiesces(ptaskSelect)) return held;
   zoratom *patom = _zorurunAtom(ptaskSelect, TOKEN_PARTS_TAKEN);
   if (patom == nullptr || patom->iKind != ZORATOM_OLIST || patom->value.plist == nullptr ||
       patom->value.plist->iItemCount <= 0)

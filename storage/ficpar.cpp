@@ -136,7 +136,7 @@ int _parWhere(zornodeEvalContext *pctx, zornode *pnodeWhere, const unsigned char
   zornodeEvalSetRecord(pctx, reinterpret_cast<const char *>(pucRecord), ilLength);
   zornodeEvalValue *pval = nullptr;
   if (zornodeEvalValueOf(pctx, pnodeWhere, &pval) != 0) return -1;
-  int iResult = pval->iNull != 0 ? pval->iNull - 1 : pval->u.iValue;
+  int iResult = zornodeEvalAnswer(pval);
   zornodeEvalGive(pctx, pval);
   return iResult == 1 ? 1 : 0;
 }
